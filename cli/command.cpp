@@ -1,0 +1,141 @@
+#include "cli/command.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+#include "cli/options.h"
+#include "conversion/conversion_run.h"
+#include "conversion/failure.h"
+#include "conversion/file_names.h"
+
+namespace vellaro::cli {
+namespace {
+
+constexpr const char* program = "vellaro-convert";
+constexpr const char* standard_name = "-";
+
+constexpr const char* help_text =
+    "Uso: vellaro-convert [-p N | --period N] [--last-bar | --no-last-bar] [-y | --yes]\n"
+    "                     [-o USCITA] INGRESSO...\n"
+    "Converte file di quotazioni intraday in file di barre OHLC.\n"
+    "\n"
+    "  -p, --period N    durata delle barre in minuti (predefinita: 5)\n"
+    "      --last-bar    scrive anche l'ultima barra, se incompleta (predefinito)\n"
+    "      --no-last-bar non scrive l'ultima barra incompleta\n"
+    "  -y, --yes         sovrascrive i file di uscita esistenti senza chiedere\n"
+    "  -o, --output USCITA\n"
+    "                    file da generare (con un solo INGRESSO)\n"
+    "      --help        mostra questo aiuto ed esce\n"
+    "      --version     mostra la versione ed esce\n"
+    "\n"
+    "Senza -o, ogni INGRESSO genera il file con lo stesso nome ed estensione .tx2.\n"
+    "Il nome - indica l'ingresso o l'uscita standard.\n"
+    "Stato di uscita: 0 se tutte le conversioni riescono, 1 se una fallisce,\n"
+    "2 se la riga di comando non è valida.\n";
+
+FileSpec file_spec(const std::string& name) {
+    return FileSpec{name, name == standard_name};
+}
+
+bool is_yes(std::string answer) {
+    auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    answer.erase(answer.begin(), std::find_if_not(answer.begin(), answer.end(), blank));
+    answer.erase(std::find_if_not(answer.rbegin(), answer.rend(), blank).base(), answer.end());
+    std::transform(answer.begin(), answer.end(), answer.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    for (const char* yes : {"s", "si", "s\xC3\xAC", "s\xC3\x8C", "y", "yes"}) {
+        if (answer == yes) return true;
+    }
+    return false;
+}
+
+// One input's conversion, answering the run's questions from the command line.
+class CommandHost : public ConversionHost {
+  public:
+    CommandHost(const Options& options, const std::string& input, Console& console)
+        : options_(options), input_(input), console_(console) {}
+
+    FileSpec input_file() override { return file_spec(input_); }
+    FileSpec output_file() override {
+        if (options_.output) return file_spec(*options_.output);
+        if (input_ == standard_name) return file_spec(standard_name);
+        return file_spec(replace_extension(input_, ".tx2"));
+    }
+    int period_minutes() override { return options_.period_minutes; }
+    bool last_bar_wanted() override { return options_.last_bar; }
+
+    bool ask_yes_no(std::string_view text, std::string_view) override {
+        asked_ = true;
+        if (options_.overwrite) return confirmed_ = true;
+        if (!console_.interactive || input_ == standard_name) return false;
+        console_.err << text << " [s/N] " << std::flush;
+        std::string answer;
+        std::getline(console_.in, answer);
+        return confirmed_ = is_yes(answer);
+    }
+    void inform(std::string_view, std::string_view) override {}
+
+    // Why the run ended without converting, when an existing output was kept.
+    std::string refusal() const {
+        if (!asked_ || confirmed_) return {};
+        if (options_.overwrite || (console_.interactive && input_ != standard_name)) {
+            return "il file di uscita esiste già e non è stato sovrascritto";
+        }
+        return "il file di uscita esiste già (usare --yes per sovrascriverlo)";
+    }
+
+  private:
+    const Options& options_;
+    const std::string& input_;
+    Console& console_;
+    bool asked_ = false;
+    bool confirmed_ = false;
+};
+
+// Converts one input; false after reporting its failure.
+bool convert_one(const Options& options, const std::string& input, Console& console) {
+    CommandHost host(options, input, console);
+    std::uint8_t layout_code = 0;
+    std::string failure;
+    try {
+        run_conversion(host, layout_code);
+        failure = host.refusal();
+    } catch (const std::exception& error) {
+        failure = error.what();
+        if (failure.empty()) failure = "errore sconosciuto";
+    }
+    if (failure.empty()) return true;
+    console.err << program << ": " << input << ": " << with_full_stop(failure) << '\n';
+    return false;
+}
+
+}  // namespace
+
+int run_command(const std::vector<std::string>& arguments, Console& console) {
+    Options options;
+    try {
+        options = parse_options(arguments);
+    } catch (const UsageError& error) {
+        console.err << program << ": " << error.what() << "\n"
+                    << "Usare '" << program << " --help' per le istruzioni.\n";
+        return 2;
+    }
+    if (options.help) {
+        console.out << help_text;
+        return 0;
+    }
+    if (options.version) {
+        console.out << program << " 1.0.0\n";
+        return 0;
+    }
+    bool all_converted = true;
+    for (const std::string& input : options.inputs) {
+        all_converted = convert_one(options, input, console) && all_converted;
+    }
+    return all_converted ? 0 : 1;
+}
+
+}  // namespace vellaro::cli

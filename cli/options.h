@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vellaro::cli {
+
+struct Options {
+    int period_minutes = 5;
+    bool last_bar = true;
+    bool overwrite = false;
+    std::optional<std::string> output;
+    std::vector<std::string> inputs;
+    bool help = false;
+    bool version = false;
+};
+
+// A command line that cannot be carried out; the message says why, in Italian.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The arguments after the program name.
+Options parse_options(const std::vector<std::string>& arguments);
+
+}  // namespace vellaro::cli

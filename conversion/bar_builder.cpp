@@ -1,0 +1,48 @@
+#include "bar_builder.h"
+
+#include "failure.h"
+
+namespace vellaro {
+namespace {
+
+DayTime period_time(int minutes) {
+    if (minutes < 0) throw Failure("Invalid argument to time encode");
+    return encode_time(static_cast<unsigned>(minutes / 60), static_cast<unsigned>(minutes % 60));
+}
+
+Bar bar_from(const Tick& tick) {
+    return Bar{tick.price, tick.price, tick.price, tick.price, tick.volume};
+}
+
+}  // namespace
+
+BarBuilder::BarBuilder(int period_minutes)
+    : period_(period_time(period_minutes)), last_tick_time_(encode_time(9, 30)) {}
+
+std::optional<StampedBar> BarBuilder::add(const Tick& tick) {
+    name_.assign(tick.name);
+    date_.assign(tick.date);
+    last_tick_time_ = tick.time;
+    if (bar_.open == -1) {
+        bar_ = bar_from(tick);
+        bar_end_ = tick.time + period_;
+        return std::nullopt;
+    }
+    if (tick.time <= bar_end_) {
+        bar_.close = tick.price;
+        if (tick.price < bar_.low) bar_.low = tick.price;
+        if (tick.price > bar_.high) bar_.high = tick.price;
+        bar_.volume += tick.volume;
+        return std::nullopt;
+    }
+    StampedBar finished{bar_, decode_time(bar_end_)};
+    bar_ = bar_from(tick);
+    bar_end_ += period_;
+    return finished;
+}
+
+StampedBar BarBuilder::last_bar() const {
+    return StampedBar{bar_, decode_time(last_tick_time_)};
+}
+
+}  // namespace vellaro

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bar.h"
+#include "day_time.h"
+#include "layouts.h"
+
+namespace vellaro {
+
+// Folds the ticks of one run, in file order, into bars of a fixed length. Bar ends advance
+// by one period per finished bar, by double addition, and decide membership exactly.
+class BarBuilder {
+  public:
+    // Fails with "Invalid argument to time encode" for a period of 1440 minutes or more.
+    explicit BarBuilder(int period_minutes);
+
+    // Adds a tick; gives the bar it finishes, stamped with that bar's end.
+    std::optional<StampedBar> add(const Tick& tick);
+
+    // The bar in progress, stamped with the time of the last tick.
+    StampedBar last_bar() const;
+
+    // Name and date of the most recent tick: every bar line carries them.
+    std::string_view name() const noexcept { return name_; }
+    std::string_view date() const noexcept { return date_; }
+
+  private:
+    DayTime period_;
+    Bar bar_;
+    DayTime bar_end_ = 0;
+    DayTime last_tick_time_;
+    std::string name_;
+    std::string date_;
+};
+
+}  // namespace vellaro

@@ -1,0 +1,79 @@
+#include "conversion_run.h"
+
+#include <exception>
+#include <string>
+
+#include "bar_builder.h"
+#include "decimal_separator.h"
+#include "layouts.h"
+#include "line_reader.h"
+#include "line_writer.h"
+
+namespace vellaro {
+namespace {
+
+bool overwrite_confirmed(ConversionHost& host) {
+    FileSpec output = host.output_file();
+    if (!is_existing_file(output)) return true;
+    std::string question =
+        "Il file " + output.name + " esiste già. " + "Si desidera sovrascriverlo?";
+    return host.ask_yes_no(question, "Confermare");
+}
+
+void write_bar(LineWriter& writer, std::string& line, std::uint8_t code, const BarBuilder& bars,
+               const StampedBar& stamped, char separator) {
+    format_bar_line(line, code, bars.name(), bars.date(), stamped.time, stamped.bar, separator);
+    writer.write_line(line);
+}
+
+// From reading the first line to the completion message.
+void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWriter& writer) {
+    LineReader reader(input);
+    writer.write_line(recognise_layout(reader.read_line(), code));
+    const char separator = layout_separator(code);
+    set_decimal_separator(separator);
+    BarBuilder bars(host.period_minutes());
+    std::string line;
+    while (!reader.at_end()) {
+        Tick tick = cut_line(code, reader.read_line(), separator);
+        if (auto finished = bars.add(tick)) {
+            write_bar(writer, line, code, bars, *finished, separator);
+        }
+    }
+    if (host.last_bar_wanted()) write_bar(writer, line, code, bars, bars.last_bar(), separator);
+    // Only an output written out completely is reported as done.
+    writer.flush();
+    host.inform("Operazione completata. ", "Informazioni");
+}
+
+// Runs one step of the run or of its clean-up; a later failure replaces an earlier one.
+template <typename Action>
+void keep_failure(std::exception_ptr& failure, Action action) noexcept {
+    try {
+        action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+}
+
+}  // namespace
+
+void run_conversion(ConversionHost& host, std::uint8_t& layout_code) {
+    if (!overwrite_confirmed(host)) return;
+    InputFile input = InputFile::open(host.input_file());
+    OutputFile output = OutputFile::create(host.output_file(), input);
+    LineWriter writer(output);
+    std::exception_ptr failure;
+    {
+        DecimalSeparatorGuard separator_guard;
+        keep_failure(failure, [&] { convert(host, layout_code, input, writer); });
+    }
+    keep_failure(failure, [&] {
+        writer.flush();
+        output.close();
+    });
+    keep_failure(failure, [&] { input.close(); });
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace vellaro

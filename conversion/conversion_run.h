@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "file_access.h"
+
+namespace vellaro {
+
+// What a conversion run needs from its caller. Each setting is asked for at the step that
+// uses it, never kept.
+class ConversionHost {
+  public:
+    virtual ~ConversionHost() = default;
+
+    virtual FileSpec input_file() = 0;
+    virtual FileSpec output_file() = 0;
+    virtual int period_minutes() = 0;
+    virtual bool last_bar_wanted() = 0;
+
+    // A modal question with Yes and No; true for Yes.
+    virtual bool ask_yes_no(std::string_view text, std::string_view caption) = 0;
+    // A modal information box with OK.
+    virtual void inform(std::string_view text, std::string_view caption) = 0;
+};
+
+// Converts the host's input file into its output file. A failure leaves as a Failure after
+// the decimal separator is put back and both files are closed; `layout_code` is the
+// caller's Formato, set by the recognition of the first line.
+void run_conversion(ConversionHost& host, std::uint8_t& layout_code);
+
+}  // namespace vellaro

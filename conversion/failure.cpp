@@ -1,0 +1,31 @@
+#include "failure.h"
+
+namespace vellaro {
+namespace {
+
+std::string file_message(int code) {
+    switch (code) {
+        case 2:
+            return "File not found";
+        case 3:
+            return "Invalid filename";
+        case 4:
+            return "Too many open files";
+        case 5:
+            return "File access denied";
+        default:
+            return "I/O error " + std::to_string(code);
+    }
+}
+
+}  // namespace
+
+FileFailure::FileFailure(int code) : Failure(file_message(code)), code_(code) {}
+
+std::string with_full_stop(std::string_view message) {
+    std::string shown(message);
+    if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';
+    return shown;
+}
+
+}  // namespace vellaro

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vellaro {
+
+// Every failure of a conversion is one of these: its message is what the user is shown.
+class Failure : public std::runtime_error {
+  public:
+    explicit Failure(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A failed file operation: carries the Windows-style system error code behind its message.
+class FileFailure : public Failure {
+  public:
+    explicit FileFailure(int code);
+    int code() const noexcept { return code_; }
+
+  private:
+    int code_;
+};
+
+// The message as the error box shows it: a full stop is appended when the message is not
+// empty and its last character's code is above that of '.'.
+std::string with_full_stop(std::string_view message);
+
+}  // namespace vellaro

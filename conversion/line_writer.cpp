@@ -1,0 +1,32 @@
+#include "line_writer.h"
+
+namespace vellaro {
+
+LineWriter::LineWriter(OutputFile& file, std::size_t capacity) : file_(file), capacity_(capacity) {
+    buffer_.reserve(capacity);
+}
+
+void LineWriter::write_line(std::string_view line) {
+    append(line);
+    append("\r\n");
+}
+
+void LineWriter::append(std::string_view text) {
+    if (buffer_.size() + text.size() > capacity_) flush();
+    if (text.size() >= capacity_) {
+        file_.write(text.data(), text.size());
+    } else {
+        buffer_.append(text);
+    }
+}
+
+void LineWriter::flush() {
+    // Emptied on every path, keeping its capacity.
+    struct Emptier {
+        std::string& buffer;
+        ~Emptier() { buffer.clear(); }
+    } emptier{buffer_};
+    file_.write(buffer_.data(), buffer_.size());
+}
+
+}  // namespace vellaro

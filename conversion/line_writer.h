@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "file_access.h"
+
+namespace vellaro {
+
+// Writes lines, each followed by CR LF, through a buffer.
+class LineWriter {
+  public:
+    static constexpr std::size_t default_capacity = 1 << 16;
+
+    explicit LineWriter(OutputFile& file, std::size_t capacity = default_capacity);
+
+    void write_line(std::string_view line);
+
+    // Writes out what the buffer holds. After a failed write the buffer is dropped, so a
+    // later flush never writes the same bytes twice.
+    void flush();
+
+  private:
+    void append(std::string_view text);
+
+    OutputFile& file_;
+    std::string buffer_;
+    std::size_t capacity_;
+};
+
+}  // namespace vellaro
