@@ -75,7 +75,7 @@ bool LineReader::read_more(std::size_t& scanned) {
         begin_ = 0;
     }
     if (end_ == capacity_) {
-        std::size_t grown = capacity_ + capacity_ / 2;
+        std::size_t grown = capacity_ + capacity_ / 2 + 1;
         void* moved = std::realloc(buffer_.get(), grown);
         if (moved == nullptr) throw std::bad_alloc();
         (void)buffer_.release();

@@ -1,0 +1,287 @@
+#include "conversion/conversion_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include "conversion/decimal_separator.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/test_files.h"
+
+namespace vellaro {
+namespace {
+
+using testing::read_file;
+using testing::ShownBox;
+using testing::write_file;
+
+std::string crlf(std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (auto line : lines) {
+        text.append(line);
+        text += "\r\n";
+    }
+    return text;
+}
+
+const ShownBox completion{"Operazione completata. ", "Informazioni"};
+const std::string ticker_header = "ticker\tdate----\ttime--\topen\thigh\tlow\tclose\tvol";
+
+const std::string gap_input = crlf({
+    "ticker\tdate\ttime\tprice\tvol",
+    "ABC\tD1\t0930\t10\t100",
+    "ABC\tD1\t0931\t11\t200",
+    "ABC\tD1\t0950\t12\t300",
+    "ABC\tD1\t0951\t13\t400",
+    "ABC\tD2\t0952\t14,25\t500",
+});
+
+class ConversionRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        host.input = dir.file("in.txt");
+        host.output = dir.file("out.tx2");
+        set_decimal_separator('#');
+    }
+    // Whatever happened, the run put the separator back.
+    void TearDown() override { EXPECT_EQ(decimal_separator(), '#'); }
+
+    void input(std::string_view bytes) { write_file(host.input, bytes); }
+    std::string output() const { return read_file(host.output); }
+    bool output_exists() const { return std::filesystem::exists(host.output); }
+    std::string run() { return host.run(layout_code); }
+
+    testing::TempDir dir;
+    testing::ScriptedHost host;
+    std::uint8_t layout_code = 7;
+};
+
+TEST_F(ConversionRun, TickerLayoutWritesHeaderBarsAndLastBar) {
+    input(gap_input);
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(output(), crlf({
+                            ticker_header,
+                            "ABC\tD1\t093500\t10,0000\t11,0000\t10,0000\t11,0000\t300",
+                            "ABC\tD1\t094000\t12,0000\t12,0000\t12,0000\t12,0000\t300",
+                            "ABC\tD2\t094500\t13,0000\t13,0000\t13,0000\t13,0000\t400",
+                            "ABC\tD2\t095200\t14,2500\t14,2500\t14,2500\t14,2500\t500",
+                        }));
+    EXPECT_EQ(layout_code, 2);
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(host.informations, std::vector<ShownBox>{completion});
+}
+
+TEST_F(ConversionRun, DescLayoutWithoutLastBar) {
+    input(crlf({"desc\tx", "E\t20040102\t0930\t1,5\t10", "E\t20040102\t0936\t2\t20"}));
+    host.last_bar = false;
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(output(), crlf({"desc\tdate----\ttime--\topen\thigh\tlow\tclose\tvol",
+                              "E\t20040102\t093500\t1,5000\t1,5000\t1,5000\t1,5000\t10"}));
+    EXPECT_EQ(layout_code, 3);
+}
+
+TEST_F(ConversionRun, QuotedLayoutCopiesItsHeaderAndWritesHighLowCloseOpen) {
+    input(crlf({
+        "\"Date\",\"Price\",\"Volume\"",
+        "\"01022004 09:30:00\",\"10.5\",\"100\"",
+        "\"01022004 09:32:00\",\"12.25\",\"100\"",
+        "\"01022004 09:33:00\",\"9\",\"100\"",
+        "\"01022004 09:34:00\",\"11\",\"100\"",
+        "\"01022004 09:35:00\",\"7.125\",\"100\"",
+    }));
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(output(), crlf({
+                            "\"Date\",\"Price\",\"Volume\"",
+                            "\"01022004 09:35:00\",\"12.2500\",\"9.0000\",\"11.0000\",\"10.5000\"",
+                            "\"01022004 09:35:00\",\"7.1250\",\"7.1250\",\"7.1250\",\"7.1250\"",
+                        }));
+    EXPECT_EQ(layout_code, 1);
+}
+
+TEST_F(ConversionRun, HeaderOnlyInputWithAndWithoutTheLastBar) {
+    input(crlf({"ticker\tx"}));
+    host.last_bar = false;
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(output(), crlf({ticker_header}));
+
+    host.last_bar = true;
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(output(), crlf({ticker_header, "\t\t093000\t-1,0000\t-1,0000\t-1,0000\t-1,0000\t0"}));
+
+    input("\"Date");
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(output(),
+              crlf({"\"Date", "\" 09:30:00\",\"-1.0000\",\"-1.0000\",\"-1.0000\",\"-1.0000\""}));
+    EXPECT_EQ(host.informations.size(), 3u);
+}
+
+TEST_F(ConversionRun, ExistingOutputIsKeptUnlessTheAnswerIsYes) {
+    input(gap_input);
+    write_file(host.output, "keep me");
+    host.answer_yes = false;
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(output(), "keep me");
+    EXPECT_EQ(layout_code, 7);
+    EXPECT_TRUE(host.informations.empty());
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0],
+              (ShownBox{"Il file " + host.output + " esiste già. Si desidera sovrascriverlo?",
+                        "Confermare"}));
+
+    host.answer_yes = true;
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(output().substr(0, ticker_header.size()), ticker_header);
+    EXPECT_EQ(host.informations, std::vector<ShownBox>{completion});
+}
+
+TEST_F(ConversionRun, OutputNamingAFolderIsRefusedWithoutAQuestion) {
+    input(gap_input);
+    host.output = dir.file("folder");
+    std::filesystem::create_directory(host.output);
+    EXPECT_EQ(run(), "File access denied");
+    EXPECT_TRUE(host.questions.empty());
+}
+
+TEST_F(ConversionRun, InputNamingAFolderFailsBeforeTheOutputIsCreated) {
+    host.input = dir.file("folder");
+    std::filesystem::create_directory(host.input);
+    EXPECT_EQ(run(), "File access denied");
+    EXPECT_FALSE(output_exists());
+}
+
+TEST_F(ConversionRun, SameFileAsInputAndOutputLeavesTheInputWhole) {
+    input(gap_input);
+    host.output = host.input;
+    EXPECT_EQ(run(), "I/O error 32");
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(read_file(host.input), gap_input);
+    EXPECT_TRUE(host.informations.empty());
+}
+
+TEST_F(ConversionRun, MissingFilesAndFoldersAndEmptyNames) {
+    struct Case {
+        std::string input;
+        std::string output;
+        const char* message;
+    };
+    std::string good = dir.file("good.txt");
+    write_file(good, gap_input);
+    const Case cases[] = {
+        {dir.file("missing.txt"), dir.file("a.tx2"), "File not found"},
+        {dir.file("nofolder/in.txt"), dir.file("b.tx2"), "Invalid filename"},
+        {"", dir.file("c.tx2"), "File not found"},
+        {good, dir.file("nofolder/out.tx2"), "Invalid filename"},
+        {good, "", "Invalid filename"},
+    };
+    for (const auto& c : cases) {
+        host.input = c.input;
+        host.output = c.output;
+        EXPECT_EQ(run(), c.message) << c.input << " -> " << c.output;
+        if (!c.output.empty()) {
+            EXPECT_FALSE(output_exists()) << c.output;
+        }
+    }
+    EXPECT_EQ(read_file(good), gap_input);
+    EXPECT_TRUE(host.informations.empty());
+}
+
+TEST_F(ConversionRun, UnrecognisedInputsLeaveAnEmptyOutput) {
+    struct Case {
+        std::string bytes;
+        const char* message;
+        std::uint8_t code_after;
+    };
+    const Case cases[] = {
+        {"", "Il file non ha un formato accettabile.", 7},
+        {"ticker x\r\n", "Il file non ha un formato accettabile.", 7},
+        {"DESC\tx\r\n", "Il file non ha un formato accettabile.", 7},
+        {"<ticker>,<date>,<time>\r\n", "Il formato MetaStock ASCII non è supportato.", 0},
+    };
+    for (const auto& c : cases) {
+        input(c.bytes);
+        write_file(host.output, "old content");
+        layout_code = 7;
+        EXPECT_EQ(run(), c.message);
+        EXPECT_EQ(output(), "");
+        EXPECT_EQ(layout_code, c.code_after);
+    }
+    EXPECT_TRUE(host.informations.empty());
+}
+
+// One tick a minute from 09:30, with a bad price on the given data line.
+std::string minute_ticks(int lines, int bad_line) {
+    std::string text = crlf({"ticker\tx"});
+    for (int i = 1; i <= lines; ++i) {
+        int minute = 9 * 60 + 30 + i - 1;
+        char line[64];
+        std::snprintf(line, sizeof line, "T\tD\t%02d%02d\t%s\t1\r\n", minute / 60, minute % 60,
+                      i == bad_line ? "1.5" : "1,5");
+        text += line;
+    }
+    return text;
+}
+
+TEST_F(ConversionRun, FailureOnADataLineKeepsEveryBarBeforeIt) {
+    input(minute_ticks(99, 0));
+    host.last_bar = false;
+    ASSERT_EQ(run(), "");
+    const std::string bars_before = output();
+
+    for (bool last_bar : {false, true}) {
+        input(minute_ticks(150, 100));
+        host.last_bar = last_bar;
+        host.informations.clear();
+        EXPECT_EQ(run(), "'1.5' is not a valid floating point value");
+        EXPECT_EQ(output(), bars_before);
+        EXPECT_TRUE(host.informations.empty());
+    }
+    std::size_t lines = 0;
+    for (char c : bars_before) lines += c == '\n';
+    EXPECT_EQ(lines, 1u + 19u);
+}
+
+TEST_F(ConversionRun, PeriodOfADayFailsAfterTheHeader) {
+    input(gap_input);
+    host.period = 1440;
+    EXPECT_EQ(run(), "Invalid argument to time encode");
+    EXPECT_EQ(output(), crlf({ticker_header}));
+    host.period = 1439;
+    EXPECT_EQ(run(), "");
+}
+
+TEST_F(ConversionRun, LineEndsAndEndOfInputMarks) {
+    struct Case {
+        std::string bytes;
+        const char* message;
+        std::size_t output_lines;
+    };
+    const Case cases[] = {
+        // LF alone is part of the line: a single header line, nothing after it
+        {"ticker\tx\nABC\tD1\t0930\t10\t100\n", "", 2},
+        // Ctrl-Z ends the input, even in the middle of a line
+        {"ticker\tx\r\nABC\tD1\t0930\t10\t100\r\n\x1a"
+         "garbage\r\n",
+         "", 2},
+        {"ticker\tx\r\nABC\tD1\t0930\t10\t1\x1a"
+         "00\r\n",
+         "", 2},
+        // a blank line, or two line ends at the end, is a data line with no price
+        {"ticker\tx\r\n\r\nABC\tD1\t0930\t10\t100\r\n", "'' is not a valid floating point value",
+         1},
+        {"ticker\tx\r\nABC\tD1\t0930\t10\t100\r\n\r\n", "'' is not a valid floating point value",
+         1},
+    };
+    for (const auto& c : cases) {
+        input(c.bytes);
+        EXPECT_EQ(run(), c.message);
+        std::string written = output();
+        std::size_t lines = 0;
+        for (char ch : written) lines += ch == '\n';
+        EXPECT_EQ(lines, c.output_lines) << written;
+    }
+}
+
+}  // namespace
+}  // namespace vellaro

@@ -1,0 +1,145 @@
+#include "conversion/layouts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "conversion/failure.h"
+
+namespace vellaro {
+namespace {
+
+std::string failure_of(auto action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "(no failure)";
+}
+
+TEST(RecogniseLayout, TestsThePrefixesInOrder) {
+    struct Case {
+        std::string line;
+        std::uint8_t code;
+        std::string header;
+    };
+    const Case cases[] = {
+        {"\"Date\",\"Price\",\"Whatever\"", 1, "\"Date\",\"Price\",\"Whatever\""},
+        {"\"Date", 1, "\"Date"},
+        {"ticker\tanything", 2, "ticker\tdate----\ttime--\topen\thigh\tlow\tclose\tvol"},
+        {"ticker\t", 2, "ticker\tdate----\ttime--\topen\thigh\tlow\tclose\tvol"},
+        {"desc\tx", 3, "desc\tdate----\ttime--\topen\thigh\tlow\tclose\tvol"},
+    };
+    for (const auto& c : cases) {
+        std::uint8_t code = 9;
+        EXPECT_EQ(recognise_layout(c.line, code), c.header) << c.line;
+        EXPECT_EQ(code, c.code) << c.line;
+    }
+}
+
+TEST(RecogniseLayout, RefusesMetaStockAndUnknownHeaders) {
+    std::uint8_t code = 2;
+    EXPECT_EQ(failure_of([&] { recognise_layout("<ticker>,<date>", code); }),
+              "Il formato MetaStock ASCII non è supportato.");
+    EXPECT_EQ(code, 0);
+    for (const char* line : {"", "ticker date", "ticker", "DESC\tx", "\"date", "\"Dat", "<ticker>",
+                             " ticker\t", "Ticker\t"}) {
+        code = 2;
+        EXPECT_EQ(failure_of([&] { recognise_layout(line, code); }),
+                  "Il file non ha un formato accettabile.")
+            << line;
+        EXPECT_EQ(code, 2) << "code changed by '" << line << "'";
+    }
+}
+
+TEST(CutLine, TabbedLayoutReadsFiveFields) {
+    Tick tick = cut_line(2, "ABC\tD1\t0931\t12,5\t300", ',');
+    EXPECT_EQ(tick.name, "ABC");
+    EXPECT_EQ(tick.date, "D1");
+    EXPECT_EQ(tick.hour, 9);
+    EXPECT_EQ(tick.minute, 31);
+    EXPECT_EQ(tick.time, encode_time(9, 31));
+    EXPECT_EQ(tick.price, 12.5);
+    EXPECT_EQ(tick.volume, 300);
+
+    // HHMM: characters 3 and 4 of "09:31" are ":3", not an integer; anything after is ignored.
+    Tick colon = cut_line(3, "X\tD\t09:31\t1\t2", ',');
+    EXPECT_EQ(colon.hour, 9);
+    EXPECT_EQ(colon.minute, 0);
+    EXPECT_EQ(cut_line(2, "X\tD\t093159\t1\t2", ',').minute, 31);
+}
+
+TEST(CutLine, TabbedLayoutFailuresNameTheField) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ABC\tD1\t0931\t12.5\t300", "'12.5' is not a valid floating point value"},
+        {"ABC\tD1\t931\t12,5\t300", "Invalid argument to time encode"},
+        {"ABC\tD1\t-1\t12,5\t300", "Invalid argument to time encode"},
+        {"ABC\tD1\t0960\t12,5\t300", "Invalid argument to time encode"},
+        // the time is built before the price is parsed
+        {"ABC\tD1\t2500\tbad\t300", "Invalid argument to time encode"},
+        {"ABC\tD1\t0931\t12,5", "'' is not a valid floating point value"},
+        {"ABC\tD1\t0931\t12,5\t300\textra", "'300\textra' is not a valid floating point value"},
+        {"ABC\tD1\t0931\t12,5\t", "'' is not a valid floating point value"},
+        {"", "'' is not a valid floating point value"},
+        {"ABC", "'' is not a valid floating point value"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failure_of([&] { cut_line(2, c.line, ','); }), c.message) << c.line;
+    }
+}
+
+TEST(CutLine, QuotedLayoutReadsDateTimeAndPrice) {
+    Tick tick = cut_line(1, "\"D1234567 10:05:00\",\"7.25\",\"100\"", '.');
+    EXPECT_EQ(tick.date, "D1234567");
+    EXPECT_EQ(tick.hour, 10);
+    EXPECT_EQ(tick.minute, 5);
+    EXPECT_EQ(tick.price, 7.25);
+    EXPECT_EQ(tick.volume, 0);
+    EXPECT_EQ(tick.name, "");
+
+    // A first field shorter than its pattern is taken as far as it goes.
+    Tick short_stamp = cut_line(1, "\"X\",\"1\",", '.');
+    EXPECT_EQ(short_stamp.date, "X\"");
+    EXPECT_EQ(short_stamp.time, 0.0);
+}
+
+TEST(CutLine, QuotedLayoutFailures) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"\"D1234567 10:05:00\",\"7.25\"", "'' is not a valid floating point value"},
+        {"\"D1234567 10:05:00\",\"7;25\",\"1\"", "'7;25' is not a valid floating point value"},
+        // the price is parsed before the time is built
+        {"\"D1234567 25:05:00\",\"bad\",\"1\"", "'bad' is not a valid floating point value"},
+        {"\"D1234567 25:05:00\",\"1\",\"1\"", "Invalid argument to time encode"},
+        {"\"D1234567 10:75:00\",\"1\",\"1\"", "Invalid argument to time encode"},
+        {"", "'' is not a valid floating point value"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failure_of([&] { cut_line(1, c.line, '.'); }), c.message) << c.line;
+    }
+}
+
+TEST(FormatBarLine, WritesEachLayoutsFields) {
+    Bar bar{10, 11, 10, 11, 300};
+    ClockTime time{9, 35, 0, 0};
+    std::string line = "stale";
+    format_bar_line(line, 2, "ABC", "D1", time, bar, ',');
+    EXPECT_EQ(line, "ABC\tD1\t093500\t10,0000\t11,0000\t10,0000\t11,0000\t300");
+    format_bar_line(line, 1, "ignored", "D1234567", time, bar, '.');
+    EXPECT_EQ(line, "\"D1234567 09:35:00\",\"11.0000\",\"10.0000\",\"11.0000\",\"10.0000\"");
+
+    Bar sentinel;
+    format_bar_line(line, 3, "", "", ClockTime{9, 30, 0, 0}, sentinel, ',');
+    EXPECT_EQ(line, "\t\t093000\t-1,0000\t-1,0000\t-1,0000\t-1,0000\t0");
+}
+
+}  // namespace
+}  // namespace vellaro
