@@ -1,0 +1,71 @@
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/test_files.h"
+
+namespace {
+
+using vellaro::testing::read_file;
+using vellaro::testing::write_file;
+
+const std::string ticker_input = "ticker\tx\r\nABC\tD1\t0930\t10\t100\r\nABC\tD1\t0940\t11\t7\r\n";
+const std::string ticker_output =
+    "ticker\tdate----\ttime--\topen\thigh\tlow\tclose\tvol\r\n"
+    "ABC\tD1\t093500\t10,0000\t10,0000\t10,0000\t10,0000\t100\r\n"
+    "ABC\tD1\t094000\t11,0000\t11,0000\t11,0000\t11,0000\t7\r\n";
+
+// Runs the command line through the shell; gives the exit status.
+int shell(const std::string& command) {
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string in_quotes(const std::string& path) {
+    return "'" + path + "'";
+}
+
+TEST(CommandProcess, DashNamesStandardInputAndOutput) {
+    vellaro::testing::TempDir dir;
+    std::string in = dir.file("in.txt");
+    std::string out = dir.file("out.txt");
+    std::string err = dir.file("err.txt");
+    write_file(in, ticker_input);
+    const std::string program = VELLARO_CONVERT;
+
+    EXPECT_EQ(shell(program + " - < " + in_quotes(in) + " > " + in_quotes(out)), 0);
+    EXPECT_EQ(read_file(out), ticker_output);
+
+    EXPECT_EQ(shell(program + " -o - " + in_quotes(in) + " > " + in_quotes(out)), 0);
+    EXPECT_EQ(read_file(out), ticker_output);
+
+    // Appending to the standard output keeps what was there.
+    write_file(out, "before\r\n");
+    EXPECT_EQ(shell(program + " -o - " + in_quotes(in) + " >> " + in_quotes(out)), 0);
+    EXPECT_EQ(read_file(out), "before\r\n" + ticker_output);
+
+    // The input as the standard output: refused, the input keeps every byte.
+    EXPECT_EQ(shell(program + " -o - " + in_quotes(in) + " >> " + in_quotes(in) + " 2> " +
+                    in_quotes(err)),
+              1);
+    EXPECT_EQ(read_file(in), ticker_input);
+    EXPECT_EQ(read_file(err), "vellaro-convert: " + in + ": I/O error 32.\n");
+}
+
+TEST(CommandProcess, ExitStatusAndClosedPipe) {
+    vellaro::testing::TempDir dir;
+    std::string in = dir.file("in.txt");
+    write_file(in, ticker_input);
+    const std::string program = VELLARO_CONVERT;
+    EXPECT_EQ(shell(program + " -y " + in_quotes(in) + " 2>/dev/null"), 0);
+    EXPECT_EQ(shell(program + " " + in_quotes(dir.file("none.txt")) + " 2>/dev/null"), 1);
+    EXPECT_EQ(shell(program + " --bad 2>/dev/null"), 2);
+    // With no terminal and no --yes an existing output is left alone.
+    EXPECT_EQ(shell(program + " " + in_quotes(in) + " </dev/null 2>/dev/null"), 1);
+    EXPECT_EQ(shell(program + " -o /dev/full " + in_quotes(in) + " 2>/dev/null"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#include "cli/command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_files.h"
+
+namespace vellaro::cli {
+namespace {
+
+using testing::read_file;
+using testing::write_file;
+
+const std::string ticker_input =
+    "ticker\tx\r\nABC\tD1\t0930\t10\t100\r\nABC\tD1\t0933\t11\t100\r\nABC\tD1\t0940\t12\t100\r\n";
+const std::string ticker_header = "ticker\tdate----\ttime--\topen\thigh\tlow\tclose\tvol\r\n";
+
+class Command : public ::testing::Test {
+  protected:
+    int run(std::vector<std::string> arguments, std::string answers = "",
+            bool interactive = false) {
+        out.str("");
+        err.str("");
+        std::istringstream in(answers);
+        Console console{out, err, in, interactive};
+        return run_command(arguments, console);
+    }
+    std::string input(const std::string& name, const std::string& bytes = ticker_input) {
+        std::string path = dir.file(name);
+        write_file(path, bytes);
+        return path;
+    }
+    static std::size_t lines(const std::string& text) {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+
+    testing::TempDir dir;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(Command, ConvertsEachInputToItsTx2NameAndPrintsNothing) {
+    std::string a = input("a.txt");
+    std::string b = input("b.quotes.csv");
+    EXPECT_EQ(run({a, b}), 0);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "");
+    for (const char* name : {"a.tx2", "b.quotes.tx2"}) {
+        std::string written = read_file(dir.file(name));
+        EXPECT_EQ(written.substr(0, ticker_header.size()), ticker_header) << name;
+        EXPECT_EQ(lines(written), 3u) << name;  // header, one finished bar, the last bar
+    }
+}
+
+TEST_F(Command, OptionsSetPeriodLastBarAndOutput) {
+    std::string in = input("in.txt");
+    struct Case {
+        std::vector<std::string> options;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {{}, 3},
+        {{"--no-last-bar"}, 2},
+        {{"--no-last-bar", "--last-bar"}, 3},
+        {{"-p", "1"}, 4},
+        {{"-p1"}, 4},
+        {{"--period", "1"}, 4},
+        {{"--period=1", "--no-last-bar"}, 3},
+        {{"-p", "60"}, 2},
+    };
+    std::string out_name = dir.file("chosen.out");
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"-y", "-o", out_name, in});
+        EXPECT_EQ(run(arguments), 0) << err.str();
+        EXPECT_EQ(lines(read_file(out_name)), c.lines) << ::testing::PrintToString(c.options);
+    }
+    EXPECT_EQ(run({"--output=" + dir.file("other.out"), in}), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("other.out")));
+}
+
+TEST_F(Command, UsageErrorsExitWithTwoAndConvertNothing) {
+    std::string in = input("in.txt");
+    const std::vector<std::string> cases[] = {
+        {},
+        {"-p", "0", in},
+        {"-p", "-3", in},
+        {"-p", "abc", in},
+        {"-p", "5.5", in},
+        {"--period=", in},
+        {"-p"},
+        {"--frobnicate", in},
+        {"-o", dir.file("x"), in, in},
+        {"-o"},
+    };
+    for (const auto& arguments : cases) {
+        EXPECT_EQ(run(arguments), 2) << ::testing::PrintToString(arguments);
+        EXPECT_TRUE(err.str().starts_with("vellaro-convert: ")) << err.str();
+        EXPECT_NE(err.str().find("--help"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("in.tx2")));
+}
+
+TEST_F(Command, HelpAndVersion) {
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_NE(out.str().find("Uso: vellaro-convert"), std::string::npos);
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_EQ(out.str(), "vellaro-convert 1.0.0\n");
+}
+
+TEST_F(Command, FailuresAreReportedOnePerInputAndTheRestStillConverted) {
+    std::string good = input("good.txt");
+    std::string bad = input("bad.txt", "something else\r\n");
+    std::string missing = dir.file("missing.txt");
+    std::string metastock = input("ms.txt", "<ticker>,<date>\r\n");
+    EXPECT_EQ(run({bad, missing, good, metastock}), 1);
+    EXPECT_EQ(err.str(), "vellaro-convert: " + bad + ": Il file non ha un formato accettabile.\n" +
+                             "vellaro-convert: " + missing + ": File not found.\n" +
+                             "vellaro-convert: " + metastock +
+                             ": Il formato MetaStock ASCII non è supportato.\n");
+    EXPECT_EQ(lines(read_file(dir.file("good.tx2"))), 3u);
+    EXPECT_EQ(read_file(dir.file("bad.tx2")), "");
+}
+
+TEST_F(Command, PeriodsOfADayOrMoreReachTheConversion) {
+    std::string in = input("in.txt");
+    for (const char* period : {"1440", "2000", "99999999999999999999"}) {
+        EXPECT_EQ(run({"-y", "-p", period, in}), 1);
+        EXPECT_EQ(err.str(), "vellaro-convert: " + in + ": Invalid argument to time encode.\n");
+    }
+}
+
+TEST_F(Command, ExistingOutputNeedsYesOrAnAnswer) {
+    std::string in = input("in.txt");
+    std::string target = dir.file("in.tx2");
+    write_file(target, "precious");
+
+    EXPECT_EQ(run({in}), 1);
+    EXPECT_EQ(read_file(target), "precious");
+    EXPECT_NE(err.str().find("--yes"), std::string::npos);
+
+    for (const char* answer : {"n\n", "\n", "no\n", "sure\n", ""}) {
+        EXPECT_EQ(run({in}, answer, true), 1) << answer;
+        EXPECT_EQ(read_file(target), "precious");
+        EXPECT_TRUE(err.str().starts_with("Il file " + target +
+                                          " esiste già. Si desidera sovrascriverlo? [s/N] "));
+    }
+    for (const char* answer : {"s\n", "si\n", "S\xC3\xAC\n", "y\n", " YES \n", "Si"}) {
+        write_file(target, "precious");
+        EXPECT_EQ(run({in}, answer, true), 0) << answer;
+        EXPECT_EQ(read_file(target).substr(0, ticker_header.size()), ticker_header);
+    }
+    write_file(target, "precious");
+    EXPECT_EQ(run({"--yes", in}), 0);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(read_file(target).substr(0, ticker_header.size()), ticker_header);
+}
+
+}  // namespace
+}  // namespace vellaro::cli
