@@ -1,0 +1,52 @@
+#include "application.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <exception>
+
+#include "conversion/decimal_separator.h"
+#include "conversion/failure.h"
+#include "dialogs.h"
+
+namespace vellaro::ui {
+namespace {
+
+// The separator is one byte wide; a locale whose decimal point is not fails over to '.'.
+char system_decimal_separator() {
+    const QString point = QLocale::system().decimalPoint();
+    if (point.size() != 1 || point.front().unicode() > 0x7f) return '.';
+    return point.front().toLatin1();
+}
+
+}  // namespace
+
+QString application_title(const QString& executable_path) {
+    const QString name = QFileInfo(executable_path).fileName();
+    const QString stem = name.left(name.indexOf(u'.'));
+    return stem.left(1) + stem.mid(1).toLower();
+}
+
+Application::Application(int& argc, char** argv, Dialogs& dialogs)
+    : QApplication(argc, argv),
+      dialogs_(dialogs),
+      title_(application_title(applicationFilePath())) {
+    set_decimal_separator(system_decimal_separator());
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& failure) {
+        show_failure(failure.what());
+    } catch (...) {
+        show_failure("Unknown failure");
+    }
+    return false;
+}
+
+void Application::show_failure(std::string_view message) {
+    const std::string shown = with_full_stop(message);
+    dialogs_.show_error(activeWindow(), QString::fromUtf8(shown.data(), shown.size()), title_);
+}
+
+}  // namespace vellaro::ui

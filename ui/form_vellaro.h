@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <cstdint>
+
+#include "conversion/conversion_run.h"
+#include "dialogs.h"
+#include "spin_edit.h"
+
+namespace vellaro::ui {
+
+// The program's one window: the user names the input and output files, chooses the bar
+// length and the last-bar option, and starts the conversion, which reads each setting from
+// its control when it needs it.
+class TFormVellaro : public QWidget, private ConversionHost {
+    Q_OBJECT
+
+  public:
+    explicit TFormVellaro(Dialogs& dialogs);
+
+    // The components, created in this order; each one's object name is its member's name.
+    QLabel* const Label3 = new QLabel(this);
+    QLabel* const Label1 = new QLabel(this);
+    QLineEdit* const EditIn = new QLineEdit(this);
+    QPushButton* const BtnSfogliaIn = new QPushButton(this);
+    QLabel* const Label4 = new QLabel(this);
+    QLabel* const Label2 = new QLabel(this);
+    QLineEdit* const EditOut = new QLineEdit(this);
+    QPushButton* const BtnSfogliaOut = new QPushButton(this);
+    QLabel* const Label6 = new QLabel(this);
+    QLabel* const Label7 = new QLabel(this);
+    SpinEdit* const SpinEditPeriodo = new SpinEdit(this);
+    QCheckBox* const CheckBoxUltimaBarra = new QCheckBox(this);
+    QLabel* const Label5 = new QLabel(this);
+    QPushButton* const BtnConverti = new QPushButton(this);
+    FileDialog OpenDialog1{FileDialog::Kind::open, {}, {}};
+    FileDialog SaveDialog1{FileDialog::Kind::save, {}, {}};
+
+  private:
+    void set_up_components();
+    void set_up_keyboard();
+
+    void FormCreate();
+    void BtnSfogliaInClick();
+    void BtnSfogliaOutClick();
+    void SpinEditPeriodoChange();
+    void BtnConvertiClick();
+
+    FileSpec input_file() override;
+    FileSpec output_file() override;
+    int period_minutes() override;
+    bool last_bar_wanted() override;
+    bool ask_yes_no(std::string_view text, std::string_view caption) override;
+    void inform(std::string_view text, std::string_view caption) override;
+
+    Dialogs& dialogs_;
+    // The layout code of the last conversion's input.
+    std::uint8_t Formato = 0;
+};
+
+}  // namespace vellaro::ui
