@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,7 +10,14 @@ namespace vellaro {
 // Every failure of a conversion is one of these: its message is what the user is shown.
 class Failure : public std::runtime_error {
   public:
-    explicit Failure(const std::string& message) : std::runtime_error(message) {}
+    explicit Failure(const std::string& message)
+        : std::runtime_error(message), message_(std::make_shared<const std::string>(message)) {}
+
+    // The whole message: what() stops at a NUL that a quoted input text may hold.
+    const std::string& message() const noexcept { return *message_; }
+
+  private:
+    std::shared_ptr<const std::string> message_;  // shared, so that copies cannot throw
 };
 
 // A failed file operation: carries the Windows-style system error code behind its message.

@@ -42,7 +42,8 @@ std::string_view LineReader::read_line() {
         }
         scanned = end_;
         if (!read_more(scanned)) {
-            std::string_view line(data + begin_, end_ - begin_);
+            // read_more may have moved the buffer to grow it.
+            std::string_view line(buffer_.get() + begin_, end_ - begin_);
             begin_ = end_;
             return line;
         }
