@@ -31,12 +31,18 @@ class InputFile {
 
   private:
     friend class OutputFile;
+#ifdef _WIN32
+    explicit InputFile(void* handle) : handle_(handle) {}
+
+    void* handle_;  // a HANDLE
+#else
     InputFile(int descriptor, bool lockable);
 
     int descriptor_;
     bool regular_;
     unsigned long long device_ = 0;
     unsigned long long inode_ = 0;
+#endif
 };
 
 // An output file created for writing, shared for reading only while open.
@@ -55,8 +61,13 @@ class OutputFile {
     void close();
 
   private:
+#ifdef _WIN32
+    explicit OutputFile(void* handle) : handle_(handle) {}
+    void* handle_;  // a HANDLE
+#else
     explicit OutputFile(int descriptor) : descriptor_(descriptor) {}
     int descriptor_;
+#endif
 };
 
 }  // namespace vellaro

@@ -1,0 +1,139 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "failure.h"
+#include "file_access.h"
+
+namespace vellaro {
+namespace {
+
+[[noreturn]] void throw_last_error() {
+    throw FileFailure(static_cast<int>(::GetLastError()));
+}
+
+// Names are UTF-8 inside the program; Windows takes them as UTF-16. False when the name
+// is not UTF-8.
+bool to_wide(std::string_view name, std::wstring& wide) {
+    wide.clear();
+    if (name.empty()) return true;
+    int size = static_cast<int>(name.size());
+    int length =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
+    if (length == 0) return false;
+    wide.resize(static_cast<std::size_t>(length));
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), length);
+    return true;
+}
+
+std::wstring wide_name(std::string_view name) {
+    std::wstring wide;
+    if (!to_wide(name, wide)) throw_last_error();
+    return wide;
+}
+
+// A handle of our own to the standard stream, so that closing it leaves the process's.
+HANDLE duplicate_standard(DWORD which) {
+    HANDLE standard = ::GetStdHandle(which);
+    if (standard == INVALID_HANDLE_VALUE) throw_last_error();
+    if (standard == nullptr) throw FileFailure(ERROR_INVALID_HANDLE);
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    HANDLE process = ::GetCurrentProcess();
+    if (!::DuplicateHandle(process, standard, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        throw_last_error();
+    }
+    return copy;
+}
+
+// Both files are shared for reading only: while open, a second writer is refused by the
+// system itself, which is what keeps the output from truncating the open input.
+HANDLE open_named(const std::string& name, DWORD access, DWORD disposition, DWORD flags) {
+    HANDLE handle = ::CreateFileW(wide_name(name).c_str(), access, FILE_SHARE_READ, nullptr,
+                                  disposition, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw_last_error();
+    return handle;
+}
+
+void close_handle(void*& handle) {
+    if (handle == INVALID_HANDLE_VALUE) return;
+    if (!::CloseHandle(std::exchange(handle, INVALID_HANDLE_VALUE))) throw_last_error();
+}
+
+// One call of ReadFile or WriteFile moves at most this much.
+DWORD chunk(std::size_t size) {
+    return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+}
+
+}  // namespace
+
+bool is_existing_file(const FileSpec& file) {
+    if (file.standard_stream || file.name.empty()) return false;
+    std::wstring name;
+    if (!to_wide(file.name, name)) return false;
+    DWORD attributes = ::GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+
+InputFile::~InputFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+}
+
+// A folder is refused by CreateFileW itself with ERROR_ACCESS_DENIED.
+InputFile InputFile::open(const FileSpec& file) {
+    if (file.standard_stream) return InputFile(duplicate_standard(STD_INPUT_HANDLE));
+    if (file.name.empty()) throw FileFailure(ERROR_FILE_NOT_FOUND);
+    return InputFile(open_named(file.name, GENERIC_READ, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
+}
+
+std::size_t InputFile::read(char* data, std::size_t size) {
+    DWORD count = 0;
+    if (::ReadFile(handle_, data, chunk(size), &count, nullptr)) return count;
+    // A pipe whose writer has gone is at its end.
+    if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+    throw_last_error();
+}
+
+void InputFile::close() {
+    close_handle(handle_);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+
+OutputFile::~OutputFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+}
+
+// The open input needs no check of its own here: its sharing refuses this writer with
+// ERROR_SHARING_VIOLATION before anything is truncated.
+OutputFile OutputFile::create(const FileSpec& file, const InputFile&) {
+    if (file.standard_stream) return OutputFile(duplicate_standard(STD_OUTPUT_HANDLE));
+    if (file.name.empty()) throw FileFailure(ERROR_PATH_NOT_FOUND);
+    return OutputFile(open_named(file.name, GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));
+}
+
+void OutputFile::write(const char* data, std::size_t size) {
+    while (size > 0) {
+        DWORD count = 0;
+        if (!::WriteFile(handle_, data, chunk(size), &count, nullptr)) throw_last_error();
+        if (count == 0) throw FileFailure(ERROR_WRITE_FAULT);
+        data += count;
+        size -= count;
+    }
+}
+
+void OutputFile::close() {
+    close_handle(handle_);
+}
+
+}  // namespace vellaro
