@@ -1,16 +1,10 @@
-#include <unistd.h>
-
-#include <csignal>
 #include <iostream>
-#include <string>
-#include <vector>
 
 #include "cli/command.h"
+#include "cli/process_setup.h"
 
 int main(int argc, char** argv) {
-    // A closed pipe on the output is reported as a failed write, not a silent exit.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    vellaro::cli::Console console{std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1};
-    return vellaro::cli::run_command(arguments, console);
+    vellaro::cli::ProcessSetup process;
+    vellaro::cli::Console console{std::cout, std::cerr, std::cin, process.input_is_terminal()};
+    return vellaro::cli::run_command(process.arguments(argc, argv), console);
 }
