@@ -19,3 +19,26 @@ test: build
 
 run: build
 	$(BUILD)/ui/vellaro
+
+# The engine, vellaro-convert.exe and their tests as 32-bit Windows programs, cross-built
+# with MinGW-w64 and run under Wine in a prefix of their own (scripts/setup-windows.sh
+# installs both). The window and the benchmarks are not built for Windows here.
+WINDOWS_BUILD ?= $(BUILD)-win
+WINE_RUN = env;-u;DISPLAY;-u;WAYLAND_DISPLAY;WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;wine
+
+.PHONY: setup-windows windows test-windows
+
+setup-windows:
+	@bash scripts/setup-windows.sh
+
+windows: setup-windows
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
+	    -DVELLARO_WINDOW=OFF -DVELLARO_BENCH=OFF -DVELLARO_GTEST_SOURCES=/usr/src/googletest \
+	    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST "-DCMAKE_CROSSCOMPILING_EMULATOR=$(WINE_RUN)"
+	cmake --build $(WINDOWS_BUILD) -j$(JOBS)
+
+test-windows: windows
+	bash scripts/test-windows.sh $(WINDOWS_BUILD) $(JOBS)
+
+test: test-windows

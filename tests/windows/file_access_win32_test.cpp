@@ -1,0 +1,146 @@
+#include "conversion/file_access.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "conversion/failure.h"
+#include "files.h"
+#include "tests/support/test_files.h"
+
+namespace vellaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Handle;
+using testing::open_existing;
+
+// "città €.txt" and "α.tx2", as the program holds them and as Windows names them.
+const std::string utf8_input = "citt\xC3\xA0 \xE2\x82\xAC.txt";
+const std::wstring wide_input = L"citt\u00E0 \u20AC.txt";
+const std::string utf8_output = "\xCE\xB1.tx2";
+const std::wstring wide_output = L"\u03B1.tx2";
+
+std::string read_all(InputFile& input) {
+    std::string text;
+    char block[64];
+    while (std::size_t count = input.read(block, sizeof block)) text.append(block, count);
+    return text;
+}
+
+int failure_code(auto action) {
+    try {
+        action();
+    } catch (const FileFailure& failure) {
+        return failure.code();
+    }
+    return 0;
+}
+
+class Win32Files : public ::testing::Test {
+  protected:
+    // The folder's own name is plain ASCII, so its narrow form is also its UTF-8 form.
+    std::string utf8(const std::string& name) const { return dir.path().string() + "\\" + name; }
+    fs::path make(const fs::path& name, const std::string& bytes) {
+        fs::path path = dir.path() / name;
+        testing::write_path(path, bytes);
+        return path;
+    }
+
+    testing::TempDir dir;
+    InputFile placeholder_input() { return InputFile::open(FileSpec{utf8("any.txt")}); }
+};
+
+TEST_F(Win32Files, Utf8NamesReachTheSystemAsTheSameName) {
+    make(wide_input, "ticker\r\n");
+    make(L"any.txt", "");
+    FileSpec input{utf8(utf8_input)};
+    EXPECT_TRUE(is_existing_file(input));
+    InputFile in = InputFile::open(input);
+    EXPECT_EQ(read_all(in), "ticker\r\n");
+
+    InputFile other = placeholder_input();
+    OutputFile out = OutputFile::create(FileSpec{utf8(utf8_output)}, other);
+    out.write("x\r\n", 3);
+    out.close();
+    EXPECT_EQ(testing::read_path(dir.path() / wide_output), "x\r\n");
+
+    // No file can have a name that is not UTF-8: the system's code for it is shown.
+    FileSpec broken{utf8("bad\xFF.txt")};
+    EXPECT_FALSE(is_existing_file(broken));
+    EXPECT_EQ(failure_code([&] { InputFile::open(broken); }), ERROR_NO_UNICODE_TRANSLATION);
+    EXPECT_EQ(failure_code([&] { OutputFile::create(broken, other); }),
+              ERROR_NO_UNICODE_TRANSLATION);
+}
+
+TEST_F(Win32Files, OnlyAnExistingFileCountsAsAFile) {
+    make(L"file.txt", "");
+    fs::create_directory(dir.path() / "folder");
+    EXPECT_TRUE(is_existing_file(FileSpec{utf8("file.txt")}));
+    for (const std::string& name :
+         {utf8("folder"), utf8("missing.txt"), utf8("no\\file.txt"), std::string()}) {
+        EXPECT_FALSE(is_existing_file(FileSpec{name})) << name;
+    }
+    EXPECT_FALSE(is_existing_file(FileSpec{"", true}));
+}
+
+// While the run holds its files, others may read them but nobody may write to them.
+TEST_F(Win32Files, OpenFilesLetOthersReadButNotWrite) {
+    fs::path in_path = make(L"in.txt", "ticker\r\n");
+    fs::path out_path = dir.path() / L"out.tx2";
+    InputFile in = InputFile::open(FileSpec{utf8("in.txt")});
+    OutputFile out = OutputFile::create(FileSpec{utf8("out.tx2")}, in);
+    struct Case {
+        const fs::path& path;
+        DWORD access;
+        DWORD share;
+        DWORD error;
+    };
+    const DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const Case cases[] = {
+        {in_path, GENERIC_READ, FILE_SHARE_READ, 0},
+        {in_path, GENERIC_WRITE, share_all, ERROR_SHARING_VIOLATION},
+        {out_path, GENERIC_READ, share_all, 0},
+        {out_path, GENERIC_READ, FILE_SHARE_READ, ERROR_SHARING_VIOLATION},
+        {out_path, GENERIC_WRITE, share_all, ERROR_SHARING_VIOLATION},
+    };
+    for (const Case& c : cases) {
+        DWORD error = 0;
+        open_existing(c.path, c.access, c.share, &error);
+        EXPECT_EQ(error, c.error) << c.path.string() << " " << c.access << " " << c.share;
+    }
+}
+
+// A file that another program holds: the open fails with the system's own code and a
+// refused output keeps its bytes.
+TEST_F(Win32Files, FilesHeldByOthersAreRefusedWithTheSystemsCode) {
+    struct Case {
+        DWORD access;
+        DWORD share;
+        int input_code;
+        int output_code;
+    };
+    const DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const Case cases[] = {
+        {GENERIC_WRITE, FILE_SHARE_READ, 32, 32},
+        {GENERIC_READ, FILE_SHARE_READ, 0, 32},
+        {GENERIC_READ, share_all, 0, 0},
+        {GENERIC_READ | GENERIC_WRITE, share_all, 32, 32},
+    };
+    make(L"any.txt", "");
+    InputFile other = placeholder_input();
+    for (const Case& c : cases) {
+        fs::path path = make(L"held.txt", "kept\r\n");
+        Handle held = open_existing(path, c.access, c.share);
+        ASSERT_TRUE(held) << ::GetLastError();
+        FileSpec file{utf8("held.txt")};
+        SCOPED_TRACE(::testing::Message() << c.access << " " << c.share);
+        EXPECT_EQ(failure_code([&] { InputFile::open(file); }), c.input_code);
+        EXPECT_EQ(failure_code([&] { OutputFile::create(file, other); }), c.output_code);
+        EXPECT_EQ(fs::file_size(path), c.output_code == 0 ? 0u : 6u);
+    }
+}
+
+}  // namespace
+}  // namespace vellaro
