@@ -1,0 +1,185 @@
+#include "child_run.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "cli/command.h"
+#include "conversion/conversion_run.h"
+#include "conversion/decimal_separator.h"
+#include "conversion/failure.h"
+
+namespace vellaro::faults {
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+class RunHost : public ConversionHost {
+  public:
+    RunHost(const Settings& settings, Outcome& outcome) : settings_(settings), outcome_(outcome) {}
+    FileSpec input_file() override { return FileSpec{settings_.input}; }
+    FileSpec output_file() override { return FileSpec{settings_.output}; }
+    int period_minutes() override { return settings_.period; }
+    bool last_bar_wanted() override { return settings_.last_bar; }
+    bool ask_yes_no(std::string_view, std::string_view) override {
+        ++outcome_.questions;
+        return true;
+    }
+    void inform(std::string_view, std::string_view) override { outcome_.completed = true; }
+
+  private:
+    const Settings& settings_;
+    Outcome& outcome_;
+};
+
+void convert_by_run(const Settings& settings, Outcome& outcome) {
+    RunHost host(settings, outcome);
+    std::uint8_t layout_code = 0;
+    try {
+        run_conversion(host, layout_code);
+    } catch (const Failure& failure) {
+        outcome.shown = failure.message();
+    }
+}
+
+void convert_by_command(const Settings& settings, Outcome& outcome) {
+    std::ostringstream out, err;
+    std::istringstream in;
+    cli::Console console{out, err, in, false};
+    std::vector<std::string> arguments = {"-y",
+                                          "-p",
+                                          std::to_string(settings.period),
+                                          settings.last_bar ? "--last-bar" : "--no-last-bar",
+                                          "-o",
+                                          settings.output,
+                                          settings.input};
+    outcome.completed = cli::run_command(arguments, console) == 0;
+    outcome.shown = err.str();
+}
+
+void drop_rights() {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+        ::_exit(3);
+    }
+    ::prctl(PR_SET_DUMPABLE, 1);  // keeps /proc/self/fd readable after the change of user
+}
+
+// The lowest descriptor number that open() would give now.
+int lowest_free_descriptor() {
+    int probe = ::dup(STDIN_FILENO);
+    ::close(probe);
+    return probe;
+}
+
+// Bytes for the parent: the text fields with their lengths, then the numbers.
+std::string encode(const Outcome& o) {
+    std::ostringstream text;
+    text << o.shown.size() << ' ' << o.shown << ' ' << o.completed << ' ' << o.questions << ' '
+         << o.descriptors_before << ' ' << o.descriptors_after << ' '
+         << static_cast<int>(o.separator_after);
+    return text.str();
+}
+
+Outcome decode(const std::string& bytes) {
+    std::istringstream text(bytes);
+    Outcome o;
+    std::size_t length = 0;
+    if (!(text >> length) || text.get() != ' ') return o;
+    o.shown.resize(length);
+    text.read(o.shown.data(), static_cast<std::streamsize>(length));
+    int separator = 0;
+    text >> o.completed >> o.questions >> o.descriptors_before >> o.descriptors_after >> separator;
+    o.separator_after = static_cast<char>(separator);
+    o.child_ended_cleanly = !text.fail();
+    return o;
+}
+
+[[noreturn]] void child(Route route, const Settings& settings, const Limits& limits, int report) {
+    if (limits.as_nobody) drop_rights();
+    Outcome outcome;
+    set_decimal_separator(outside_separator);
+    outcome.descriptors_before = open_descriptors();
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    if (limits.open_files_allowed >= 0) {
+        rlimit lowered = saved;
+        lowered.rlim_cur =
+            static_cast<rlim_t>(lowest_free_descriptor() + limits.open_files_allowed);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    if (route == Route::run) {
+        convert_by_run(settings, outcome);
+    } else {
+        convert_by_command(settings, outcome);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    outcome.descriptors_after = open_descriptors();
+    outcome.separator_after = decimal_separator();
+    std::string bytes = encode(outcome);
+    bool sent = ::write(report, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::_exit(sent ? 0 : 4);
+}
+
+std::string read_everything(int descriptor) {
+    std::string bytes;
+    char block[4096];
+    ssize_t count;
+    while ((count = ::read(descriptor, block, sizeof block)) > 0) {
+        bytes.append(block, static_cast<std::size_t>(count));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+int open_descriptors() {
+    int count = 0;
+    if (DIR* folder = ::opendir("/proc/self/fd")) {
+        while (dirent* entry = ::readdir(folder)) count += entry->d_name[0] != '.';
+        ::closedir(folder);
+    }
+    return count;
+}
+
+Outcome convert_in_child(Route route, const Settings& settings, const Limits& limits) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        try {
+            child(route, settings, limits, report[1]);
+        } catch (...) {
+            ::_exit(5);
+        }
+    }
+    ::close(report[1]);
+    std::string bytes = pid > 0 ? read_everything(report[0]) : std::string();
+    ::close(report[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return {};
+    Outcome outcome = decode(bytes);
+    outcome.child_ended_cleanly =
+        outcome.child_ended_cleanly && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return outcome;
+}
+
+std::string shown_failure(Route route, const Settings& settings, std::string_view message) {
+    if (route == Route::run) return std::string(message);
+    return "vellaro-convert: " + settings.input + ": " + with_full_stop(message) + "\n";
+}
+
+const char* route_name(Route route) {
+    return route == Route::run ? "Run" : "Command";
+}
+
+}  // namespace vellaro::faults

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+// Runs one conversion in a child process, so that dropped rights and lowered limits stay
+// there, and reports what the run left: its message, the descriptors it left open and the
+// decimal separator it left behind.
+namespace vellaro::faults {
+
+// Through the run's interface (run_conversion) or through vellaro-convert (run_command).
+enum class Route { run, command };
+
+struct Settings {
+    std::string input;
+    std::string output;
+    int period = 5;
+    bool last_bar = true;
+};
+
+struct Limits {
+    bool as_nobody = false;  // drop root's rights, which bypass file permissions
+    // When 0 or more: the open-file limit is set this many descriptors above the lowest
+    // free one, so that the run can open only that many files.
+    int open_files_allowed = -1;
+};
+
+// The decimal separator set before each run, which every run must put back.
+constexpr char outside_separator = '#';
+
+struct Outcome {
+    bool child_ended_cleanly = false;
+    // What the user is shown: the run's message, or the command's standard error.
+    std::string shown;
+    bool completed = false;  // the completion box was shown, or the command's status is 0
+    int questions = 0;       // overwrite questions asked (run route)
+    int descriptors_before = 0;
+    int descriptors_after = 0;
+    char separator_after = 0;
+};
+
+Outcome convert_in_child(Route route, const Settings& settings, const Limits& limits = {});
+
+// What a failed conversion shows by that route: the message, or the command's report.
+std::string shown_failure(Route route, const Settings& settings, std::string_view message);
+
+const char* route_name(Route route);
+inline void PrintTo(Route route, std::ostream* out) {
+    *out << route_name(route);
+}
+
+// Entries of /proc/self/fd (the count includes the one that reads it).
+int open_descriptors();
+
+}  // namespace vellaro::faults

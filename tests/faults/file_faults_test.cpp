@@ -1,0 +1,272 @@
+// File system faults, each through the run's interface and through vellaro-convert: the
+// message, the input byte for byte, what the output holds, the decimal separator and the
+// open descriptors afterwards.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "child_run.h"
+#include "fault_files.h"
+
+namespace vellaro::faults {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::write_file;
+
+const std::string kept = "kept output\r\n";
+
+// One fault: the files set up for it and what the run must leave.
+struct Scenario {
+    Settings settings;
+    Limits limits;
+    std::string message;
+    std::string output_after;  // as describe_path gives it
+    int questions = 0;         // asked by the run's interface
+};
+
+struct Fault {
+    const char* name;
+    std::function<Scenario(const TempDir&)> prepare;
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+// The usual files: a small ticker input and an output name next to it.
+Scenario plain(const TempDir& dir, std::string message, std::string output_after = "absent") {
+    Scenario s;
+    s.settings.input = dir.file("in.txt");
+    s.settings.output = dir.file("out.tx2");
+    write_file(s.settings.input, ticker_header_line() + ticker_lines(540, 12));
+    s.message = std::move(message);
+    s.output_after = std::move(output_after);
+    return s;
+}
+
+// As plain, with an existing output that the run must leave as it is.
+Scenario with_kept_output(const TempDir& dir, std::string message) {
+    Scenario s = plain(dir, std::move(message), "file:" + kept);
+    write_file(s.settings.output, kept);
+    s.questions = 1;
+    return s;
+}
+
+// Lets the unprivileged user of a dropped-rights run into the folder.
+void open_folder_to_all(const TempDir& dir) {
+    fs::permissions(dir.path(), fs::perms::all);
+}
+
+Scenario same_file_as_input(const TempDir& dir, const std::string& output) {
+    Scenario s = plain(dir, "I/O error 32");
+    s.settings.output = output;
+    s.output_after = describe_path(s.settings.input);
+    s.questions = 1;
+    return s;
+}
+
+const Fault faults[] = {
+    {"OutputOnAFullDevice",
+     [](const TempDir& dir) {
+         Scenario s = plain(dir, "I/O error 112", "device");
+         s.settings.output = "/dev/full";
+         return s;
+     }},
+    {"OutputOnAFullDeviceBeyondTheBuffer",
+     [](const TempDir& dir) {
+         Scenario s = plain(dir, "I/O error 112", "device");
+         write_file(s.settings.input, whole_day_input());
+         s.settings.output = "/dev/full";
+         s.settings.period = 1;
+         return s;
+     }},
+    {"ReadOnlyOutput",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "File access denied");
+         fs::permissions(s.settings.output,
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         open_folder_to_all(dir);
+         s.limits.as_nobody = true;
+         return s;
+     }},
+    {"OutputNamesAFolder",
+     [](const TempDir& dir) {
+         Scenario s = plain(dir, "File access denied", "folder");
+         fs::create_directory(s.settings.output);
+         return s;
+     }},
+    {"OutputInAMissingFolder",
+     [](const TempDir& dir) {
+         Scenario s = plain(dir, "Invalid filename");
+         s.settings.output = dir.file("missing/out.tx2");
+         return s;
+     }},
+    {"InputMissing",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "File not found");
+         fs::remove(s.settings.input);
+         return s;
+     }},
+    {"InputInAMissingFolder",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "Invalid filename");
+         s.settings.input = dir.file("missing/in.txt");
+         return s;
+     }},
+    {"InputNamesAFolder",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "File access denied");
+         s.settings.input = dir.path().string();
+         return s;
+     }},
+    {"InputWithoutReadPermission",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "File access denied");
+         fs::permissions(s.settings.input, fs::perms::none);
+         open_folder_to_all(dir);
+         s.limits.as_nobody = true;
+         return s;
+     }},
+    {"OutputIsTheInputByName",
+     [](const TempDir& dir) { return same_file_as_input(dir, dir.file("in.txt")); }},
+    {"OutputIsTheInputBySymbolicLink",
+     [](const TempDir& dir) {
+         fs::create_symlink("in.txt", dir.file("link.tx2"));
+         return same_file_as_input(dir, dir.file("link.tx2"));
+     }},
+    {"OutputIsTheInputByHardLink",
+     [](const TempDir& dir) {
+         Scenario s = same_file_as_input(dir, dir.file("hard.tx2"));
+         fs::create_hard_link(s.settings.input, s.settings.output);
+         return s;
+     }},
+    {"TooManyOpenFilesForTheInput",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "Too many open files");
+         s.limits.open_files_allowed = 0;
+         return s;
+     }},
+    {"TooManyOpenFilesForTheOutput",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "Too many open files");
+         s.limits.open_files_allowed = 1;
+         return s;
+     }},
+};
+
+void expect_clean_failure(const Outcome& outcome, Route route, const Settings& settings,
+                          const std::string& message) {
+    ASSERT_TRUE(outcome.child_ended_cleanly);
+    EXPECT_EQ(outcome.shown, shown_failure(route, settings, message));
+    EXPECT_FALSE(outcome.completed) << "reported as done";
+    EXPECT_EQ(outcome.separator_after, outside_separator) << "decimal separator not put back";
+    EXPECT_EQ(outcome.descriptors_after, outcome.descriptors_before) << "a file was left open";
+}
+
+class FileFault : public ::testing::TestWithParam<std::tuple<Fault, Route>> {};
+
+TEST_P(FileFault, FailsWithItsMessageAndLeavesTheFilesAsTheyWere) {
+    const auto& [fault, route] = GetParam();
+    TempDir dir;
+    Scenario s = fault.prepare(dir);
+    const std::string input_before = describe_path(s.settings.input);
+
+    Outcome outcome = convert_in_child(route, s.settings, s.limits);
+
+    expect_clean_failure(outcome, route, s.settings, s.message);
+    EXPECT_EQ(describe_path(s.settings.input), input_before) << "the input changed";
+    EXPECT_EQ(describe_path(s.settings.output), s.output_after);
+    if (route == Route::run) {
+        EXPECT_EQ(outcome.questions, s.questions);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FileFault,
+                         ::testing::Combine(::testing::ValuesIn(faults),
+                                            ::testing::Values(Route::run, Route::command)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    route_name(std::get<1>(info.param));
+                         });
+
+// A tmpfs of a few pages, mounted for one test and taken away after it.
+class SmallFileSystem {
+  public:
+    explicit SmallFileSystem(const std::string& folder) : folder_(folder) {
+        fs::create_directory(folder_);
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=64k,mode=0777") == 0;
+        if (!mounted_) error_ = std::strerror(errno);
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+    // Takes all the space that is left.
+    void fill() const {
+        std::ofstream filler(folder_ + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+
+  private:
+    std::string folder_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+class FullFileSystem : public ::testing::TestWithParam<std::tuple<bool, Route>> {};
+
+// The output holds what fitted: a part from the start of what a successful run writes.
+TEST_P(FullFileSystem, FailsWithDiskFullKeepingTheStartOfTheOutput) {
+    const auto& [filled_first, route] = GetParam();
+    TempDir dir;
+    SmallFileSystem small(dir.file("small"));
+    if (!small.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << small.error()
+                     << "); /dev/full stands for a full disk in FileFault";
+    }
+    if (filled_first) small.fill();
+    Settings settings{dir.file("in.txt"), dir.file("small/out.tx2"), 1, true};
+    const std::string input = whole_day_input();
+    write_file(settings.input, input);
+    const std::string whole_output = converted(input, 1, true);
+
+    Outcome outcome = convert_in_child(route, settings);
+
+    expect_clean_failure(outcome, route, settings, "I/O error 112");
+    EXPECT_EQ(describe_path(settings.input), "file:" + input);
+    std::string written = testing::read_file(settings.output);
+    EXPECT_LT(written.size(), whole_output.size());
+    EXPECT_EQ(written, whole_output.substr(0, written.size()));
+    if (!filled_first) {
+        EXPECT_GT(written.size(), 0u) << "nothing fitted on an empty disk";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FullFileSystem,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values(Route::run, Route::command)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "FilledFirst"
+                                                                        : "FilledByTheOutput") +
+                                    route_name(std::get<1>(info.param));
+                         });
+
+}  // namespace
+}  // namespace vellaro::faults

@@ -1,0 +1,109 @@
+// Bad data deep in an input, through the run's interface and through vellaro-convert: a
+// failing line keeps the bars finished before it; a Ctrl-Z ends the input quietly; a NUL
+// is an ordinary character.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "child_run.h"
+#include "fault_files.h"
+
+namespace vellaro::faults {
+namespace {
+
+using testing::TempDir;
+using testing::write_file;
+
+struct BadInput {
+    const char* name;
+    std::string good_lines;  // what a successful run would have read
+    std::string rest;        // from the bad line on
+    std::string message;     // empty: the run succeeds, reading only good_lines
+};
+
+const std::string header = ticker_header_line();
+
+const BadInput bad_inputs[] = {
+    {"FailureOnTheHundredthDataLine", header + ticker_lines(540, 99),
+     "ABC\tD1\t1039\t12.5\t100\r\n" + ticker_lines(640, 20),
+     "'12.5' is not a valid floating point value"},
+    {"FailureOnTheLastLineWithoutLineEnd", header + ticker_lines(540, 30), "ABC\tD1\t2400\t1\t1",
+     "Invalid argument to time encode"},
+    {"FailureOnABlankLastLine", header + ticker_lines(540, 30), "\r\n",
+     "'' is not a valid floating point value"},
+    {"CtrlZInTheMiddleOfALineEndsTheInput", header + ticker_lines(540, 40) + "ABC\tD1\t0940\t1\t1",
+     "\x1a" + std::string("5\r\nnot a tick\r\n"), ""},
+    {"NulInTheMiddleIsOrdinary",
+     header + ticker_lines(540, 10) + "A" + std::string(1, '\0') + "B\tD1\t0950\t1\t1\r\n" +
+         ticker_lines(551, 10),
+     "", ""},
+};
+
+void PrintTo(const BadInput& bad, std::ostream* out) {
+    *out << bad.name;
+}
+
+std::size_t line_count(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class DataFault : public ::testing::TestWithParam<std::tuple<BadInput, Route, bool>> {};
+
+TEST_P(DataFault, KeepsWhatWasFinishedBeforeTheBadLine) {
+    const auto& [bad, route, last_bar] = GetParam();
+    TempDir dir;
+    Settings settings{dir.file("in.txt"), dir.file("out.tx2"), 5, last_bar};
+    const std::string input = bad.good_lines + bad.rest;
+    write_file(settings.input, input);
+    const bool fails = !bad.message.empty();
+    // A failure writes no last bar.
+    const std::string expected = converted(bad.good_lines, 5, last_bar && !fails);
+    ASSERT_GT(line_count(expected), 1u);
+
+    Outcome outcome = convert_in_child(route, settings);
+
+    ASSERT_TRUE(outcome.child_ended_cleanly);
+    EXPECT_EQ(outcome.shown, fails ? shown_failure(route, settings, bad.message) : "");
+    EXPECT_EQ(outcome.completed, !fails);
+    EXPECT_EQ(outcome.separator_after, outside_separator);
+    EXPECT_EQ(outcome.descriptors_after, outcome.descriptors_before);
+    EXPECT_EQ(describe_path(settings.input), "file:" + input);
+    EXPECT_EQ(describe_path(settings.output), "file:" + expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DataFault,
+                         ::testing::Combine(::testing::ValuesIn(bad_inputs),
+                                            ::testing::Values(Route::run, Route::command),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    route_name(std::get<1>(info.param)) +
+                                    (std::get<2>(info.param) ? "WithLastBar" : "");
+                         });
+
+TEST(DataFault, NamesABadPriceWithItsNulThroughTheRun) {
+    TempDir dir;
+    Settings settings{dir.file("in.txt"), dir.file("out.tx2"), 5, true};
+    const std::string price("1\0,5", 4);
+    write_file(settings.input, header + "ABC\tD1\t0930\t" + price + "\t1\r\n");
+
+    Outcome outcome = convert_in_child(Route::run, settings);
+
+    ASSERT_TRUE(outcome.child_ended_cleanly);
+    EXPECT_EQ(outcome.shown, "'" + price + "' is not a valid floating point value");
+    EXPECT_EQ(describe_path(settings.output),
+              "file:ticker\tdate----\ttime--\topen\thigh\tlow\tclose\tvol\r\n");
+}
+
+// The bar of the two ticks carries the name with its NUL, as it stands in the input.
+TEST(DataFault, WritesANulOfTheNameAsItStands) {
+    const std::string name("A\0B", 3);
+    std::string output = converted(
+        header + name + "\tD1\t0930\t10\t100\r\n" + name + "\tD1\t0931\t11\t200\r\n", 5, true);
+    EXPECT_EQ(output, "ticker\tdate----\ttime--\topen\thigh\tlow\tclose\tvol\r\n" + name +
+                          "\tD1\t093100\t10,0000\t11,0000\t10,0000\t11,0000\t300\r\n");
+}
+
+}  // namespace
+}  // namespace vellaro::faults
