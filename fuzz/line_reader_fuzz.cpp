@@ -1,0 +1,58 @@
+// The line reader against the plain reading of the text-file rules, with block sizes small
+// enough that CR, LF and Ctrl-Z fall on every block boundary.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "conversion/line_reader.h"
+#include "memory_file.h"
+#include "reference_lines.h"
+
+using namespace vellaro;
+using namespace vellaro::fuzz;
+
+namespace {
+
+std::string describe(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += printable(line) + " ";
+    return text;
+}
+
+// As the run reads: the first line unconditionally, then lines while not at the end.
+std::vector<std::string> read_all(LineReader& reader, bool ask_twice) {
+    std::vector<std::string> lines;
+    lines.emplace_back(reader.read_line());
+    while (!reader.at_end() && (!ask_twice || !reader.at_end())) {
+        lines.emplace_back(reader.read_line());
+    }
+    return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::size_t block_size =
+        data[0] & 0x80 ? LineReader::default_block_size : 1 + data[0] % 32;
+    const bool ask_twice = data[0] & 0x40;
+    std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    MemoryFile file(input);
+    InputFile opened = InputFile::open(file.spec());
+    LineReader reader(opened, block_size);
+    std::vector<std::string> got = read_all(reader, ask_twice);
+
+    std::vector<std::string> expected = reference_lines(input);
+    if (expected.empty()) expected.emplace_back();  // the first read of an empty input
+    if (got != expected) {
+        property_failed("input " + printable(input) + " block " + std::to_string(block_size) +
+                        "\n read:     " + describe(got) + "\n expected: " + describe(expected));
+    }
+    if (!reader.at_end() || !reader.read_line().empty()) {
+        property_failed("input " + printable(input) + ": more after the end");
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "conversion/file_access.h"
+
+namespace vellaro::fuzz {
+
+// A file that lives in memory only (memfd), opened by the engine through its
+// /proc/self/fd name like any other file.
+class MemoryFile {
+  public:
+    explicit MemoryFile(std::string_view contents = {});
+    ~MemoryFile();
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    FileSpec spec() const { return FileSpec{name_}; }
+    std::string contents() const;
+
+  private:
+    int descriptor_;
+    std::string name_;
+};
+
+}  // namespace vellaro::fuzz
