@@ -42,3 +42,33 @@ test-windows: windows
 	bash scripts/test-windows.sh $(WINDOWS_BUILD) $(JOBS)
 
 test: test-windows
+
+# The whole test suite again under AddressSanitizer and UndefinedBehaviorSanitizer, in a
+# build folder of its own; any report fails the run. The window is tested in the main build.
+SANITIZE_BUILD ?= $(BUILD)-asan
+# libFuzzer targets (fuzz/), built with clang++ apart from the main build. `make test` runs
+# each for FUZZ_SECONDS, `make fuzz` for FUZZ_LONG_SECONDS.
+FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 12
+FUZZ_LONG_SECONDS ?= 600
+
+.PHONY: test-sanitize fuzz-build test-fuzz fuzz
+
+test-sanitize: setup
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DVELLARO_SANITIZE=address,undefined -DVELLARO_WINDOW=OFF -DVELLARO_BENCH=OFF
+	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS)
+
+fuzz-build: setup
+	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+
+test-fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_LONG_SECONDS)
+
+test: test-sanitize test-fuzz
