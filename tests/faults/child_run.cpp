@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -103,6 +104,27 @@ Outcome decode(const std::string& bytes) {
     return o;
 }
 
+void convert(Route route, const Settings& settings, Outcome& outcome) {
+    if (route == Route::run) {
+        convert_by_run(settings, outcome);
+    } else {
+        convert_by_command(settings, outcome);
+    }
+}
+
+// UndefinedBehaviorSanitizer checks the first virtual call of each type with a pipe, which
+// a run with no descriptor to spare cannot make. A success and a failure beforehand, with
+// descriptors to spare, fill its cache.
+void warm_up(Route route, const Settings& settings) {
+    Settings scratch = settings;
+    scratch.output = settings.output + ".warm-up";
+    Outcome ignored;
+    convert(route, scratch, ignored);
+    std::remove(scratch.output.c_str());
+    scratch.input = settings.input + ".missing";
+    convert(route, scratch, ignored);
+}
+
 [[noreturn]] void child(Route route, const Settings& settings, const Limits& limits, int report) {
     if (limits.as_nobody) drop_rights();
     Outcome outcome;
@@ -111,16 +133,13 @@ Outcome decode(const std::string& bytes) {
     rlimit saved{};
     ::getrlimit(RLIMIT_NOFILE, &saved);
     if (limits.open_files_allowed >= 0) {
+        warm_up(route, settings);
         rlimit lowered = saved;
         lowered.rlim_cur =
             static_cast<rlim_t>(lowest_free_descriptor() + limits.open_files_allowed);
         ::setrlimit(RLIMIT_NOFILE, &lowered);
     }
-    if (route == Route::run) {
-        convert_by_run(settings, outcome);
-    } else {
-        convert_by_command(settings, outcome);
-    }
+    convert(route, settings, outcome);
     ::setrlimit(RLIMIT_NOFILE, &saved);
     outcome.descriptors_after = open_descriptors();
     outcome.separator_after = decimal_separator();
