@@ -22,6 +22,29 @@ BarBuilder::BarBuilder(int period_minutes)
 std::optional<StampedBar> BarBuilder::add(const Tick& tick) {
     name_.assign(tick.name);
     date_.assign(tick.date);
+    return fold(tick);
+}
+
+void BarBuilder::add_all(std::span<const Tick> ticks,
+                         const std::function<void(const StampedBar&)>& write) {
+    for (const Tick& tick : ticks) {
+        if (auto finished = fold(tick)) {
+            // name() and date() give the finishing tick's for as long as write runs.
+            finishing_ = &tick;
+            struct Finished {
+                const Tick*& current;
+                ~Finished() { current = nullptr; }
+            } finished_writing{finishing_};
+            write(*finished);
+        }
+    }
+    if (ticks.empty()) return;
+    name_.assign(ticks.back().name);
+    date_.assign(ticks.back().date);
+}
+
+// Everything add does but keeping the tick's name and date.
+std::optional<StampedBar> BarBuilder::fold(const Tick& tick) {
     last_tick_time_ = tick.time;
     if (bar_.open == -1) {
         bar_ = bar_from(tick);

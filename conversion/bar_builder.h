@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,20 +22,28 @@ class BarBuilder {
     // Adds a tick; gives the bar it finishes, stamped with that bar's end.
     std::optional<StampedBar> add(const Tick& tick);
 
+    // Adds ticks in order, as add does, calling write for each bar they finish; while write
+    // runs, name() and date() are those of the tick that finished the bar. Only the last
+    // tick's name and date are copied, so the ticks' texts need to live only for the call.
+    void add_all(std::span<const Tick> ticks, const std::function<void(const StampedBar&)>& write);
+
     // The bar in progress, stamped with the time of the last tick.
     StampedBar last_bar() const;
 
     // Name and date of the most recent tick: every bar line carries them.
-    std::string_view name() const noexcept { return name_; }
-    std::string_view date() const noexcept { return date_; }
+    std::string_view name() const noexcept { return finishing_ ? finishing_->name : name_; }
+    std::string_view date() const noexcept { return finishing_ ? finishing_->date : date_; }
 
   private:
+    std::optional<StampedBar> fold(const Tick& tick);
+
     DayTime period_;
     Bar bar_;
     DayTime bar_end_ = 0;
     DayTime last_tick_time_;
     std::string name_;
     std::string date_;
+    const Tick* finishing_ = nullptr;  // set only while add_all writes a bar
 };
 
 }  // namespace vellaro

@@ -6,8 +6,9 @@
 #include "bar_builder.h"
 #include "decimal_separator.h"
 #include "layouts.h"
-#include "line_reader.h"
+#include "line_blocks.h"
 #include "line_writer.h"
+#include "parallel_cutting.h"
 
 namespace vellaro {
 namespace {
@@ -28,18 +29,22 @@ void write_bar(LineWriter& writer, std::string& line, std::uint8_t code, const B
 
 // From reading the first line to the completion message.
 void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWriter& writer) {
-    LineReader reader(input);
-    writer.write_line(recognise_layout(reader.read_line(), code));
+    BlockReader reader(input);
+    LineBlock first_block;
+    reader.next(first_block);
+    LineCursor first_lines(first_block.text());
+    std::string_view first_line;
+    first_lines.next(first_line);  // stays empty for an empty input
+    writer.write_line(recognise_layout(first_line, code));
     const char separator = layout_separator(code);
     set_decimal_separator(separator);
     BarBuilder bars(host.period_minutes());
     std::string line;
-    while (!reader.at_end()) {
-        Tick tick = cut_line(code, reader.read_line(), separator);
-        if (auto finished = bars.add(tick)) {
-            write_bar(writer, line, code, bars, *finished, separator);
-        }
-    }
+    auto write_finished = [&](const StampedBar& finished) {
+        write_bar(writer, line, code, bars, finished, separator);
+    };
+    cut_and_fold(reader, first_lines.rest(), code, separator,
+                 [&](std::span<const Tick> ticks) { bars.add_all(ticks, write_finished); });
     if (host.last_bar_wanted()) write_bar(writer, line, code, bars, bars.last_bar(), separator);
     // Only an output written out completely is reported as done.
     writer.flush();

@@ -1,6 +1,10 @@
 #include "layouts.h"
 
+#include <array>
+
+#include "byte_search.h"
 #include "failure.h"
+#include "mark_scanner.h"
 #include "numbers.h"
 
 namespace vellaro {
@@ -15,44 +19,163 @@ std::string_view part(std::string_view text, std::size_t first, std::size_t coun
     return text.substr(first, count);
 }
 
+std::string_view between(const char* first, const char* end) noexcept {
+    return {first, static_cast<std::size_t>(end - first)};
+}
+
 // The text before the first `mark`, which the line then loses with the mark. With no mark
 // the field is empty and the line is kept whole.
 std::string_view take_field(std::string_view& line, char mark) noexcept {
-    std::size_t at = line.find(mark);
-    if (at == std::string_view::npos) return {};
-    std::string_view field = line.substr(0, at);
-    line.remove_prefix(at + 1);
+    const char* end = line.data() + line.size();
+    const char* at = find_byte(line.data(), end, mark);
+    if (at == end) return {};
+    std::string_view field = between(line.data(), at);
+    line = between(at + 1, end);
     return field;
 }
 
-Tick cut_quoted(std::string_view line, char separator) {
-    Tick tick;
-    std::string_view stamp = take_field(line, ',');
-    std::string_view quoted_price = take_field(line, ',');
+// Day times of every valid hour and minute, filled by encode_time itself.
+const auto minute_times = [] {
+    std::array<DayTime, 24 * 60> times;
+    for (unsigned h = 0; h < 24; ++h) {
+        for (unsigned m = 0; m < 60; ++m) times[h * 60 + m] = encode_time(h, m);
+    }
+    return times;
+}();
+
+DayTime tick_time(std::uint16_t hour, std::uint16_t minute) {
+    if (hour < 24 && minute < 60) return minute_times[hour * 60u + minute];
+    return encode_time(hour, minute);
+}
+
+// parse_int_or_zero, with its commonest case, two digits, done in line.
+std::uint16_t time_part(std::string_view text) noexcept {
+    if (text.size() == 2 && unsigned(text[0] - '0') < 10 && unsigned(text[1] - '0') < 10) {
+        return static_cast<std::uint16_t>((text[0] - '0') * 10 + (text[1] - '0'));
+    }
+    return parse_int_or_zero(text);
+}
+
+// The fields of a data line, as cutting takes them from the line.
+struct QuotedFields {
+    std::string_view stamp;
+    std::string_view quoted_price;
+};
+
+struct TabbedFields {
+    std::string_view name;
+    std::string_view date;
+    std::string_view time;
+    std::string_view price;
+    std::string_view volume;  // all the rest of the line
+};
+
+// The tick of a line's fields; the text they lie in may be read up to readable_end. Always
+// inlined: passed through memory, the fields would be read back before their stores land.
+[[gnu::always_inline]] inline void quoted_tick(Tick& tick, const QuotedFields& fields,
+                                               const char* readable_end, char separator) {
+    std::string_view quoted_price = fields.quoted_price;
     std::string_view price = quoted_price.size() < 2
                                  ? std::string_view()
                                  : quoted_price.substr(1, quoted_price.size() - 2);
-    tick.price = parse_decimal(price, separator);
-    stamp = part(stamp, 1, std::string_view::npos);
+    tick.price = parse_decimal_in(price, readable_end, separator);
+    std::string_view stamp = part(fields.stamp, 1, std::string_view::npos);
     tick.date = part(stamp, 0, 8);
     stamp = part(stamp, 9, std::string_view::npos);
-    tick.hour = parse_int_or_zero(part(stamp, 0, 2));
-    tick.minute = parse_int_or_zero(part(stamp, 3, 2));
-    tick.time = encode_time(tick.hour, tick.minute);
+    tick.hour = time_part(part(stamp, 0, 2));
+    tick.minute = time_part(part(stamp, 3, 2));
+    tick.time = tick_time(tick.hour, tick.minute);
+}
+
+[[gnu::always_inline]] inline void tabbed_tick(Tick& tick, const TabbedFields& fields,
+                                               const char* readable_end, char separator) {
+    tick.name = fields.name;
+    tick.date = fields.date;
+    tick.hour = time_part(part(fields.time, 0, 2));
+    tick.minute = time_part(part(fields.time, 2, 2));
+    tick.time = tick_time(tick.hour, tick.minute);
+    tick.price = parse_decimal_in(fields.price, readable_end, separator);
+    tick.volume = parse_decimal_in(fields.volume, readable_end, separator);
+}
+
+Tick cut_quoted(std::string_view line, char separator) {
+    const char* line_end = line.data() + line.size();
+    QuotedFields fields;
+    fields.stamp = take_field(line, ',');
+    fields.quoted_price = take_field(line, ',');
+    Tick tick;
+    quoted_tick(tick, fields, line_end, separator);
     return tick;
 }
 
 Tick cut_tabbed(std::string_view line, char separator) {
+    const char* line_end = line.data() + line.size();
+    TabbedFields fields;
+    fields.name = take_field(line, '\t');
+    fields.date = take_field(line, '\t');
+    fields.time = take_field(line, '\t');
+    fields.price = take_field(line, '\t');
+    fields.volume = line;
     Tick tick;
-    tick.name = take_field(line, '\t');
-    tick.date = take_field(line, '\t');
-    std::string_view time = take_field(line, '\t');
-    tick.hour = parse_int_or_zero(part(time, 0, 2));
-    tick.minute = parse_int_or_zero(part(time, 2, 2));
-    tick.time = encode_time(tick.hour, tick.minute);
-    tick.price = parse_decimal(take_field(line, '\t'), separator);
-    tick.volume = parse_decimal(line, separator);
+    tabbed_tick(tick, fields, line_end, separator);
     return tick;
+}
+
+// One line of a block, split in a single pass: the places of its first marks, as many as
+// `marks` holds, and its end. A line with fewer marks is left to the line-by-line cut.
+template <std::size_t count>
+struct MarkedLine {
+    std::array<const char*, count> marks;
+    const char* end = nullptr;
+    bool all_marks = false;
+};
+
+// Takes the stops of the scanner up to the end of the line it is at.
+template <std::size_t count>
+MarkedLine<count> mark_line(MarkScanner& scanner) noexcept {
+    MarkedLine<count> line;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto stop = scanner.next();
+        if (stop.line_end) {
+            line.end = stop.at;
+            return line;
+        }
+        line.marks[i] = stop.at;
+    }
+    auto stop = scanner.next();
+    while (!stop.line_end) stop = scanner.next();  // later marks belong to the last field
+    line.end = stop.at;
+    line.all_marks = true;
+    return line;
+}
+
+// Cut the line that starts at p, in a text readable up to end, into tick; give where the
+// line ends.
+const char* cut_quoted_at(Tick& tick, MarkScanner& commas, const char* p, const char* end,
+                          char separator) {
+    auto line = mark_line<2>(commas);
+    if (!line.all_marks) {
+        tick = cut_quoted(between(p, line.end), separator);
+        return line.end;
+    }
+    auto [stamp_end, price_end] = line.marks;
+    quoted_tick(tick, {between(p, stamp_end), between(stamp_end + 1, price_end)}, end, separator);
+    return line.end;
+}
+
+const char* cut_tabbed_at(Tick& tick, MarkScanner& tabs, const char* p, const char* end,
+                          char separator) {
+    auto line = mark_line<4>(tabs);
+    if (!line.all_marks) {
+        tick = cut_tabbed(between(p, line.end), separator);
+        return line.end;
+    }
+    auto [name_end, date_end, time_end, price_end] = line.marks;
+    TabbedFields fields{between(p, name_end), between(name_end + 1, date_end),
+                        between(date_end + 1, time_end), between(time_end + 1, price_end),
+                        between(price_end + 1, line.end)};
+    tabbed_tick(tick, fields, end, separator);
+    return line.end;
 }
 
 void append_two_digits(std::string& out, unsigned value) {
@@ -127,6 +250,26 @@ char layout_separator(std::uint8_t code) noexcept {
 
 Tick cut_line(std::uint8_t code, std::string_view line, char separator) {
     return code == layout::quoted ? cut_quoted(line, separator) : cut_tabbed(line, separator);
+}
+
+void cut_lines(std::uint8_t code, std::string_view text, char separator, std::vector<Tick>& ticks) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool quoted = code == layout::quoted;
+    MarkScanner scanner(text, quoted ? ',' : '\t');
+    while (p != end) {
+        Tick& tick = ticks.emplace_back();
+        const char* line_end = nullptr;
+        try {
+            line_end = quoted ? cut_quoted_at(tick, scanner, p, end, separator)
+                              : cut_tabbed_at(tick, scanner, p, end, separator);
+        } catch (...) {
+            ticks.pop_back();
+            throw;
+        }
+        p = line_end == end ? end : line_end + 1;
+        if (p != end && *p == '\n') ++p;  // the LF of a CR LF
+    }
 }
 
 void format_bar_line(std::string& out, std::uint8_t code, std::string_view name,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bar.h"
 #include "day_time.h"
@@ -38,6 +39,11 @@ char layout_separator(std::uint8_t code) noexcept;
 
 // Cuts one data line; fails with the number or time routine's message.
 Tick cut_line(std::uint8_t code, std::string_view line, char separator);
+
+// Cuts every line of text, split as LineCursor splits it, appending the ticks in order as
+// cut_line gives them; the first line that fails ends it with that failure, the ticks of
+// the lines before it appended. Splits and cuts each line in one pass.
+void cut_lines(std::uint8_t code, std::string_view text, char separator, std::vector<Tick>& ticks);
 
 // Replaces out with the output line of one bar, without its line end.
 void format_bar_line(std::string& out, std::uint8_t code, std::string_view name,

@@ -1,8 +1,10 @@
 #include "numbers.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "failure.h"
 
@@ -91,6 +93,71 @@ bool fast_value(const DecimalParts& parts, double& value) noexcept {
     return true;
 }
 
+// Digits with at most one separator and at most 15 digits in all: the form of nearly every
+// price and volume, read in one pass. Gives what fast_value gives for the same text.
+bool plain_value(std::string_view text, char separator, double& value) noexcept {
+    if (separator != ',' && separator != '.') return false;
+    if (text.empty() || text.size() > 16) return false;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::uint64_t mantissa = 0;
+    for (; p != end && is_digit(*p); ++p)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    std::size_t digits = static_cast<std::size_t>(p - text.data());
+    std::size_t fraction_digits = 0;
+    if (p != end) {
+        if (*p != separator) return false;
+        const char* fraction = ++p;
+        for (; p != end && is_digit(*p); ++p) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        }
+        if (p != end) return false;
+        fraction_digits = static_cast<std::size_t>(p - fraction);
+        digits += fraction_digits;
+    }
+    if (digits == 0 || digits > 15) return false;
+    value = static_cast<double>(mantissa);
+    if (fraction_digits > 0) value /= exact_powers[fraction_digits];
+    return true;
+}
+
+// The plain form again, for a text of 1 to 8 bytes with 8 bytes readable from its start:
+// all of it tested and converted at once, with no branch on each character.
+bool eight_byte_value(const char* text, std::size_t size, char separator, double& value) noexcept {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    auto low_bytes = [](std::size_t count) { return ~std::uint64_t{0} >> (64 - 8 * count); };
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text, 8);
+    std::uint64_t digits = bytes ^ (ones * '0');  // each digit character becomes its value
+    // Bytes equal to the separator, found exactly: their high bit set.
+    std::uint64_t other = bytes ^ (ones * static_cast<unsigned char>(separator));
+    std::uint64_t same = ~(((other & ~(ones * 0x80)) + ~(ones * 0x80)) | other) & (ones * 0x80);
+    same &= low_bytes(size);
+    std::size_t fraction_digits = 0;
+    if (same != 0) {
+        // Closes the gap of the first separator.
+        auto at = static_cast<unsigned>(std::countr_zero(same)) / 8;
+        std::uint64_t before = at == 0 ? 0 : digits & low_bytes(at);
+        digits = before | (digits >> 8 * at >> 8 << 8 * at);
+        fraction_digits = size - 1 - at;
+        --size;
+    }
+    if (size == 0) return false;
+    digits &= low_bytes(size);
+    // Each of them 0 to 9: no high half, and no carry out of the low half when 6 is added.
+    constexpr std::uint64_t highs = ones * 0xF0;
+    if (((digits & highs) | ((digits + ones * 6) & highs)) & low_bytes(size)) return false;
+    // Leading zeros in front, then pairs, fours and the eight combined.
+    std::uint64_t v = digits << 8 * (8 - size);
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFF;
+    value = static_cast<double>(v);
+    if (fraction_digits > 0) value /= exact_powers[fraction_digits];
+    return true;
+}
+
 // Where the first significant digit stands: the value lies below 10^magnitude.
 long decimal_magnitude(const DecimalParts& parts) noexcept {
     size_t first = parts.integer_digits.find_first_not_of('0');
@@ -122,6 +189,20 @@ bool slow_value(const DecimalParts& parts, double& value) {
     }
     if (parts.negative) value = -value;
     return std::isfinite(value);
+}
+
+// Every other text, valid or not. Kept out of line so that the plain path stays light.
+[[gnu::noinline]] double parse_any_decimal(std::string_view text, char separator) {
+    DecimalParts parts;
+    double value = 0.0;
+    if (split_decimal(text, separator, parts) &&
+        (fast_value(parts, value) || slow_value(parts, value))) {
+        return value;
+    }
+    std::string message = "'";
+    message.append(text);
+    message += "' is not a valid floating point value";
+    throw Failure(message);
 }
 
 // ---- fixed notation ----
@@ -196,6 +277,10 @@ void append_fixed_form(std::string& out, const Decimal& decimal, int decimals, c
 }  // namespace
 
 std::uint16_t parse_int_or_zero(std::string_view text) noexcept {
+    // The time fields' usual two digits.
+    if (text.size() == 2 && is_digit(text[0]) && is_digit(text[1])) {
+        return static_cast<std::uint16_t>((text[0] - '0') * 10 + (text[1] - '0'));
+    }
     size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     std::string_view rest = text.substr(i);
@@ -224,16 +309,19 @@ std::uint16_t parse_int_or_zero(std::string_view text) noexcept {
 }
 
 double parse_decimal(std::string_view text, char separator) {
-    DecimalParts parts;
     double value = 0.0;
-    if (split_decimal(text, separator, parts) &&
-        (fast_value(parts, value) || slow_value(parts, value))) {
+    if (plain_value(text, separator, value)) return value;
+    return parse_any_decimal(text, separator);
+}
+
+double parse_decimal_in(std::string_view text, const char* readable_end, char separator) {
+    double value = 0.0;
+    if (!text.empty() && text.size() <= 8 && readable_end - text.data() >= 8 &&
+        (separator == ',' || separator == '.') &&
+        eight_byte_value(text.data(), text.size(), separator, value)) {
         return value;
     }
-    std::string message = "'";
-    message.append(text);
-    message += "' is not a valid floating point value";
-    throw Failure(message);
+    return parse_decimal(text, separator);
 }
 
 void append_fixed(std::string& out, double value, int decimals, char separator) {

@@ -15,6 +15,10 @@ std::uint16_t parse_int_or_zero(std::string_view text) noexcept;
 // "'<text>' is not a valid floating point value" (the text as passed).
 double parse_decimal(std::string_view text, char separator);
 
+// parse_decimal for a text in a buffer that may be read up to readable_end, which lets a
+// short text be read eight bytes at a time.
+double parse_decimal_in(std::string_view text, const char* readable_end, char separator);
+
 // Appends value in fixed notation with `decimals` decimals: first taken to 18 significant
 // digits (ties to even), then rounded half away from zero; exponent form from 1E18 up.
 void append_fixed(std::string& out, double value, int decimals, char separator);

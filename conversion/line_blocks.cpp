@@ -1,0 +1,108 @@
+#include "line_blocks.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "byte_search.h"
+
+namespace vellaro {
+namespace {
+constexpr char ctrl_z = 26;
+
+// The last CR in [from, end), or nullptr.
+const char* last_cr(const char* from, const char* end) noexcept {
+    while (end != from) {
+        if (*--end == '\r') return end;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void LineBlock::FreeBuffer::operator()(char* data) const noexcept {
+    std::free(data);
+}
+
+BlockReader::BlockReader(InputFile& file, std::size_t block_size)
+    : file_(file), block_size_(std::max<std::size_t>(block_size, 1)) {}
+
+bool BlockReader::next(LineBlock& block) {
+    reserve(block);
+    std::memcpy(block.data_.get(), carry_.data(), carry_.size());
+    block.size_ = carry_.size();
+    carry_.clear();
+    while (!input_done_) {
+        std::size_t scan_from = block.size_;  // what came before holds no CR
+        if (read_into(block) > 0 && ends_a_line(block, scan_from)) return true;
+    }
+    return block.size_ > 0;  // the last line, without a line end
+}
+
+// Room for the carried line start and a full read. A block grown for a long line is brought
+// back to size, so that one long line does not stay costly for the rest of the run.
+void BlockReader::reserve(LineBlock& block) {
+    std::size_t wanted = carry_.size() + block_size_;
+    if (block.capacity_ >= wanted && block.capacity_ <= 2 * wanted) return;
+    resize(block, wanted);
+}
+
+void BlockReader::resize(LineBlock& block, std::size_t capacity) {
+    void* moved = std::realloc(block.data_.get(), capacity);
+    if (moved == nullptr) throw std::bad_alloc();
+    (void)block.data_.release();
+    block.data_.reset(static_cast<char*>(moved));
+    block.capacity_ = capacity;
+}
+
+// Appends what the next read gives, up to a Ctrl-Z, less the LF of a CR LF split between
+// two reads; 0 when that leaves nothing.
+std::size_t BlockReader::read_into(LineBlock& block) {
+    if (block.size_ == block.capacity_) resize(block, block.capacity_ + block.capacity_ / 2 + 1);
+    char* free_space = block.data_.get() + block.size_;
+    std::size_t count = file_.read(free_space, block.capacity_ - block.size_);
+    if (count == 0) input_done_ = true;
+    if (auto* z = static_cast<char*>(std::memchr(free_space, ctrl_z, count))) {
+        count = static_cast<std::size_t>(z - free_space);
+        input_done_ = true;
+    }
+    if (lf_may_follow_ && count > 0) {
+        lf_may_follow_ = false;
+        if (free_space[0] == '\n') std::memmove(free_space, free_space + 1, --count);
+    }
+    block.size_ += count;
+    return count;
+}
+
+// Ends the block after its last line end, if [scan_from, size) has one, and carries the
+// rest over to the next block.
+bool BlockReader::ends_a_line(LineBlock& block, std::size_t scan_from) {
+    const char* data = block.data_.get();
+    const char* cr = last_cr(data + scan_from, data + block.size_);
+    if (cr == nullptr) return false;
+    std::size_t end = static_cast<std::size_t>(cr - data) + 1;
+    if (end < block.size_ && data[end] == '\n') ++end;
+    lf_may_follow_ = end == block.size_ && data[end - 1] == '\r';
+    carry_.assign(data + end, block.size_ - end);
+    block.size_ = end;
+    return true;
+}
+
+bool LineCursor::next(std::string_view& line) noexcept {
+    if (rest_.empty()) return false;
+    const char* end = rest_.data() + rest_.size();
+    const char* cr = find_byte(rest_.data(), end, '\r');
+    if (cr == end) {
+        line = rest_;
+        rest_ = {};
+        return true;
+    }
+    std::size_t length = static_cast<std::size_t>(cr - rest_.data());
+    line = rest_.substr(0, length);
+    std::size_t skip = length + 1;
+    if (skip < rest_.size() && rest_[skip] == '\n') ++skip;
+    rest_.remove_prefix(skip);
+    return true;
+}
+
+}  // namespace vellaro

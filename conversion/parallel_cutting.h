@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "layouts.h"
+#include "line_blocks.h"
+
+namespace vellaro {
+
+// Threads for cutting on this machine: none on a single core.
+unsigned default_cutters();
+
+// Cuts the data lines of an input into ticks and hands them to fold in file order, a
+// block's ticks at a time: first_lines (the rest of the block the first line came in),
+// then the lines of every block the reader gives. With cutters, each takes every n-th
+// block: it reads the block in its turn, cuts it while the others read or cut theirs, and
+// folds it in its turn, so fold runs on those threads but never on two at once. The first
+// line that does not cut, or a failed read, ends the work: fold gets the ticks before it,
+// then its failure is thrown, as is a failure of fold itself.
+void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
+                  char separator, const std::function<void(std::span<const Tick>)>& fold,
+                  unsigned cutters = default_cutters());
+
+}  // namespace vellaro
