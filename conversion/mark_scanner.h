@@ -45,7 +45,7 @@ class MarkScanner {
             find(at);
         } else {
             char tail[64] = {};
-            std::memcpy(tail, at, static_cast<std::size_t>(end_ - at));
+            if (end_ != at) std::memcpy(tail, at, static_cast<std::size_t>(end_ - at));
             find(tail);
         }
     }

@@ -1,0 +1,275 @@
+// Cutting a block of lines at once, and the faster paths it takes, against cutting the
+// same lines one by one: the ticks, and the failure that ends them, must be the same.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion/bar_builder.h"
+#include "conversion/failure.h"
+#include "conversion/layouts.h"
+#include "conversion/line_blocks.h"
+#include "conversion/numbers.h"
+
+namespace vellaro {
+namespace {
+
+// A tick with its texts kept; doubles compared bit for bit.
+struct KeptTick {
+    std::string name;
+    std::string date;
+    std::uint16_t hour = 0;
+    std::uint16_t minute = 0;
+    std::uint64_t time = 0;
+    std::uint64_t price = 0;
+    std::uint64_t volume = 0;
+    bool operator==(const KeptTick&) const = default;
+};
+
+KeptTick kept(const Tick& tick) {
+    return {std::string(tick.name),
+            std::string(tick.date),
+            tick.hour,
+            tick.minute,
+            std::bit_cast<std::uint64_t>(tick.time),
+            std::bit_cast<std::uint64_t>(tick.price),
+            std::bit_cast<std::uint64_t>(tick.volume)};
+}
+
+struct Outcome {
+    std::vector<KeptTick> ticks;
+    std::string failure;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+    return out << outcome.ticks.size() << " ticks, failure '" << outcome.failure << "'";
+}
+
+Outcome line_by_line(std::uint8_t code, std::string_view text, char separator) {
+    Outcome outcome;
+    LineCursor lines(text);
+    std::string_view line;
+    try {
+        while (lines.next(line)) outcome.ticks.push_back(kept(cut_line(code, line, separator)));
+    } catch (const Failure& failure) {
+        outcome.failure = failure.what();
+    }
+    return outcome;
+}
+
+Outcome as_block(std::uint8_t code, std::string_view text, char separator) {
+    Outcome outcome;
+    std::vector<Tick> ticks;
+    try {
+        cut_lines(code, text, separator, ticks);
+    } catch (const Failure& failure) {
+        outcome.failure = failure.what();
+    }
+    for (const Tick& tick : ticks) outcome.ticks.push_back(kept(tick));
+    return outcome;
+}
+
+// Each line in the middle of a block, and last with and without a line end.
+void expect_same_cuts(std::uint8_t code, char separator, std::string_view good,
+                      const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const std::string texts[] = {
+            std::string(good) + "\r\n" + line + "\r\n" + std::string(good) + "\r\n",
+            std::string(good) + "\r\n" + line,
+            std::string(good) + "\r" + line + "\r\n",
+        };
+        for (const std::string& text : texts) {
+            EXPECT_EQ(as_block(code, text, separator), line_by_line(code, text, separator))
+                << "line '" << line << "'";
+        }
+    }
+}
+
+// Texts around the plain form that the eight-byte path takes.
+const std::vector<std::string> number_texts = {
+    "1",         "12",        "1,5",       ",5",       "5,",      ",",         "12345678",
+    "1234567,8", "123456789", "1,2345678", "1,23,4",   "-1,5",    "+1",        " 1",
+    "1 ",        "1e3",       "1,5e-2",    "",         "x",       "12.5",      "0012,5000",
+    "99999999",  "00000000",  "0,0000",    "1,000000", "25,1234", "9999999,9", ",1234567",
+    "1\x80",     "1/",        "1:",        "0\xff",    "\t1",     "1,,",       "1,2,",
+};
+
+TEST(CutLines, TabbedLinesCutAsLineByLine) {
+    std::vector<std::string> lines;
+    for (const std::string& number : number_texts) {
+        lines.push_back("ABC\tD1\t0931\t" + number + "\t300");
+        lines.push_back("ABC\tD1\t0931\t12,5\t" + number);
+    }
+    for (const char* time :
+         {"0931", "931", "09:31", "2400", "0960", "", "9", "-1", "$1F0", "0931x"}) {
+        lines.push_back(std::string("ABC\tD1\t") + time + "\t1\t1");
+    }
+    for (const char* odd :
+         {"ABC\tD1\t0931\t12,5", "ABC", "", "\t\t\t\t", "\t\t\t1\t1", "A\tB\t0930\t1\t2\t3",
+          "A\tB\t0930\t1\t2\t", "A\tB\t0930\t1\t2\n", "A\tB\t0930\t1\t2\x1a"}) {
+        lines.push_back(odd);
+    }
+    lines.push_back(std::string(70, 'N') + "\tD1\t0931\t1\t2");
+    lines.push_back("A\tD1\t0931\t1" + std::string(100, ' ') + "\t2");
+    expect_same_cuts(2, ',', "X\tD\t1000\t1,25\t7", lines);
+}
+
+TEST(CutLines, QuotedLinesCutAsLineByLine) {
+    std::vector<std::string> lines;
+    for (std::string number : number_texts) {
+        for (char& c : number) c = c == ',' ? '.' : c;
+        lines.push_back("\"D1234567 10:05:00\",\"" + number + "\",\"100\"");
+    }
+    for (const char* odd :
+         {"\"D1234567 10:05:00\",\"7.25\"", "\"D1234567 10:05:00\",\"7.25\",", "\"X\",\"1\",",
+          "\"D1234567 10:05:00\"", "", ",", ",,", ",\"1\",", "\"D 24:00\",\"1\",",
+          "\"D1234567 10:05:00\",7.25,", "\"D1234567 10:05:00\",\"7.25\",\"1\",\"2\",3,4",
+          "\"D1234567 1:5\",\"7.25\","}) {
+        lines.push_back(odd);
+    }
+    lines.push_back("\"" + std::string(70, 'S') + "\",\"1.5\",\"1\"");
+    expect_same_cuts(1, '.', "\"D1234567 10:00:00\",\"1.25\",\"7\"", lines);
+}
+
+// Fields of every length shift the marks over the 64-byte steps of the scan.
+TEST(CutLines, MarksAnywhereInTheBlock) {
+    std::string tabbed;
+    std::string quoted;
+    for (int i = 0; i < 400; ++i) {
+        std::string filler(static_cast<std::size_t>(i * 7 % 67), 'a');
+        tabbed += filler + "\tD\t0930\t" + std::to_string(i) + ",5\t" + std::to_string(i % 9);
+        quoted += "\"D1234567 09:30:00" + filler + "\",\"" + std::to_string(i) + ".25\",\"" +
+                  filler + "\"";
+        tabbed += i % 5 == 0 ? "\r" : "\r\n";
+        quoted += i % 5 == 0 ? "\r" : "\r\n";
+    }
+    const Outcome tabbed_lines = line_by_line(2, tabbed, ',');
+    ASSERT_EQ(tabbed_lines.ticks.size(), 400u);
+    EXPECT_EQ(as_block(2, tabbed, ','), tabbed_lines);
+    const Outcome quoted_lines = line_by_line(1, quoted, '.');
+    ASSERT_EQ(quoted_lines.failure, "");
+    EXPECT_EQ(as_block(1, quoted, '.'), quoted_lines);
+}
+
+// Texts ending at every place of the last 64-byte step, with a mark or CR last or not.
+TEST(CutLines, TextsOfEveryLength) {
+    for (std::size_t zeros = 0; zeros < 140; ++zeros) {
+        const std::string line = "A\tD\t0930\t1\t" + std::string(zeros, '0') + "1";
+        for (const char* last : {"", "\r", "\r\n", "\t", "\n"}) {
+            const std::string text = line + last;
+            EXPECT_EQ(as_block(2, text, ','), line_by_line(2, text, ','))
+                << text.size() << " bytes";
+        }
+    }
+}
+
+TEST(CutLines, StopsAtTheFirstFailingLine) {
+    const std::string text =
+        "A\tD\t0930\t1\t1\r\nA\tD\t0931\t2\t2\r\nA\tD\t2500\t3\t3\r\nA\tD\t0932\tx\t4";
+    std::vector<Tick> ticks;
+    EXPECT_THROW(
+        {
+            try {
+                cut_lines(2, text, ',', ticks);
+            } catch (const Failure& failure) {
+                EXPECT_STREQ(failure.what(), "Invalid argument to time encode");
+                throw;
+            }
+        },
+        Failure);
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_EQ(ticks[1].price, 2);
+}
+
+std::string decimal_outcome(auto parse) {
+    try {
+        return std::to_string(std::bit_cast<std::uint64_t>(parse()));
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+}
+
+// Random short texts, most of them near the plain form, each with more or less of the
+// buffer readable after it.
+TEST(ParseDecimalIn, GivesWhatParseDecimalGives) {
+    const std::string alphabet = "0123456789000000,,..+- eE\t";
+    std::mt19937 random(7);
+    std::string buffer(32, '\0');
+    for (int i = 0; i < 200'000; ++i) {
+        std::size_t size = random() % 11;
+        for (std::size_t j = 0; j < 32; ++j) buffer[j] = alphabet[random() % alphabet.size()];
+        std::size_t readable = size + random() % 10;
+        std::string_view text(buffer.data(), size);
+        const char separator = i % 2 == 0 ? ',' : '.';
+        ASSERT_EQ(decimal_outcome(
+                      [&] { return parse_decimal_in(text, buffer.data() + readable, separator); }),
+                  decimal_outcome([&] { return parse_decimal(text, separator); }))
+            << "text '" << text << "', separator " << separator;
+    }
+}
+
+struct WrittenBar {
+    std::string name;
+    std::string date;
+    std::string stamp;
+    std::vector<double> values;
+    bool operator==(const WrittenBar&) const = default;
+};
+
+WrittenBar written(const BarBuilder& bars, const StampedBar& stamped) {
+    const Bar& bar = stamped.bar;
+    return {std::string(bars.name()),
+            std::string(bars.date()),
+            std::to_string(stamped.time.hour) + ":" + std::to_string(stamped.time.minute),
+            {bar.open, bar.high, bar.low, bar.close, bar.volume}};
+}
+
+TEST(BarBuilderAddAll, FoldsAsAddDoesWithTheFinishingTicksNames) {
+    std::vector<std::string> names;
+    std::vector<Tick> ticks;
+    for (unsigned i = 0; i < 200; ++i) names.push_back(std::to_string(i / 3) + "N");
+    for (unsigned i = 0; i < 200; ++i) {
+        Tick tick;
+        tick.name = names[i];
+        tick.date = names[199 - i];
+        unsigned minute = 9 * 60 + 30 + i * 7 % 40 + i / 2;
+        tick.time = encode_time(minute / 60, minute % 60);
+        tick.price = i % 13;
+        tick.volume = i;
+        ticks.push_back(tick);
+    }
+    BarBuilder one_by_one(5);
+    std::vector<WrittenBar> expected;
+    for (const Tick& tick : ticks) {
+        if (auto finished = one_by_one.add(tick))
+            expected.push_back(written(one_by_one, *finished));
+    }
+    for (std::size_t chunk : {1, 2, 7, 200}) {
+        BarBuilder bars(5);
+        std::vector<WrittenBar> bars_written;
+        for (std::size_t at = 0; at < ticks.size(); at += chunk) {
+            // Texts that die after the call, as a block's do.
+            std::vector<Tick> part(
+                ticks.begin() + static_cast<long>(at),
+                ticks.begin() + static_cast<long>(std::min(at + chunk, ticks.size())));
+            std::vector<std::string> texts;
+            texts.reserve(2 * part.size());
+            for (Tick& tick : part) {
+                tick.name = texts.emplace_back(tick.name);
+                tick.date = texts.emplace_back(tick.date);
+            }
+            bars.add_all(part,
+                         [&](const StampedBar& b) { bars_written.push_back(written(bars, b)); });
+            for (std::string& text : texts) text.assign(text.size(), '?');
+        }
+        EXPECT_EQ(bars_written, expected) << "chunk " << chunk;
+        EXPECT_EQ(written(bars, bars.last_bar()), written(one_by_one, one_by_one.last_bar()));
+    }
+}
+
+}  // namespace
+}  // namespace vellaro

@@ -1,0 +1,219 @@
+// Cutting on several threads against cutting line by line: the same ticks reach the fold
+// in the same order, and the same failure ends them at the same line, however the input
+// falls into blocks.
+#include "conversion/parallel_cutting.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "conversion/bar_builder.h"
+#include "conversion/failure.h"
+#include "conversion/line_reader.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/test_files.h"
+
+namespace vellaro {
+namespace {
+
+using testing::TempDir;
+using testing::write_file;
+
+struct Folded {
+    std::vector<std::string> ticks;  // one text per tick, doubles as bits
+    std::string failure;
+    bool operator==(const Folded&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Folded& folded) {
+    return out << folded.ticks.size() << " ticks, failure '" << folded.failure << "'";
+}
+
+std::string text_of(const Tick& tick) {
+    return std::string(tick.name) + '|' + std::string(tick.date) + '|' + std::to_string(tick.hour) +
+           ':' + std::to_string(tick.minute) + '|' +
+           std::to_string(std::bit_cast<std::uint64_t>(tick.time)) + '|' +
+           std::to_string(std::bit_cast<std::uint64_t>(tick.price)) + '|' +
+           std::to_string(std::bit_cast<std::uint64_t>(tick.volume));
+}
+
+// The reference: the data lines read and cut one by one, as far as the first failure.
+Folded line_by_line(const std::string& path, std::uint8_t code, char separator) {
+    InputFile file = InputFile::open(FileSpec{path});
+    LineReader reader(file);
+    reader.read_line();
+    Folded folded;
+    try {
+        while (!reader.at_end())
+            folded.ticks.push_back(text_of(cut_line(code, reader.read_line(), separator)));
+    } catch (const Failure& failure) {
+        folded.failure = failure.what();
+    }
+    return folded;
+}
+
+// What a run folds, the first line taken from the first block as a run takes it. The fold
+// fails at tick number fold_fails_at, if given.
+Folded in_blocks(const std::string& path, std::uint8_t code, char separator, std::size_t block_size,
+                 unsigned cutters, long fold_fails_at = -1) {
+    InputFile file = InputFile::open(FileSpec{path});
+    BlockReader reader(file, block_size);
+    LineBlock first;
+    reader.next(first);
+    LineCursor lines(first.text());
+    std::string_view first_line;
+    lines.next(first_line);
+    Folded folded;
+    try {
+        cut_and_fold(
+            reader, lines.rest(), code, separator,
+            [&](std::span<const Tick> ticks) {
+                EXPECT_FALSE(ticks.empty());
+                for (const Tick& tick : ticks) {
+                    if (static_cast<long>(folded.ticks.size()) == fold_fails_at) {
+                        throw Failure("fold failed");
+                    }
+                    folded.ticks.push_back(text_of(tick));
+                }
+            },
+            cutters);
+    } catch (const Failure& failure) {
+        folded.failure = failure.what();
+    }
+    return folded;
+}
+
+std::string ticker_input(int lines) {
+    std::string text = "ticker\tx\r\n";
+    for (int i = 0; i < lines; ++i) {
+        int minute = 9 * 60 + i * 500 / lines;  // a trading day, whatever the count
+        char line[64];
+        std::snprintf(line, sizeof line, "N%d\tD%d\t%02d%02d\t%d,%d\t%d%s", i % 4, i / 50,
+                      minute / 60, minute % 60, i % 97, i % 10000, i * 37 % 1000,
+                      i % 9 == 0 ? "\r" : "\r\n");
+        text += line;
+    }
+    return text;
+}
+
+const unsigned cutter_counts[] = {0, 1, 2, 3, 4};
+const std::size_t block_sizes[] = {1, 5, 64, 1000, 1 << 17};
+
+TEST(CutAndFold, FoldsEveryTickInFileOrder) {
+    TempDir dir;
+    const std::string path = dir.file("in.txt");
+    write_file(path, ticker_input(3000));
+    const Folded expected = line_by_line(path, 2, ',');
+    ASSERT_EQ(expected.ticks.size(), 3000u);
+    for (std::size_t block : block_sizes) {
+        for (unsigned cutters : cutter_counts) {
+            EXPECT_EQ(in_blocks(path, 2, ',', block, cutters), expected)
+                << "block " << block << ", " << cutters << " cutters";
+        }
+    }
+}
+
+TEST(CutAndFold, EndsAtTheFirstFailingLineWithEveryTickBeforeIt) {
+    TempDir dir;
+    const std::string path = dir.file("in.txt");
+    const std::string good = ticker_input(2000);
+    // Two bad lines: only the first may be reported, wherever the blocks fall.
+    for (std::size_t at : {std::size_t{10}, good.size() / 3, good.size() - 40}) {
+        std::size_t line_start = good.find('\n', at) + 1;
+        std::string input = good;
+        input.insert(line_start, "N0\tD0\t0930\t1,5x\t1\r\n");
+        input += "N0\tD0\t2400\t1\t1\r\n";
+        write_file(path, input);
+        const Folded expected = line_by_line(path, 2, ',');
+        ASSERT_EQ(expected.failure, "'1,5x' is not a valid floating point value");
+        for (std::size_t block : block_sizes) {
+            for (unsigned cutters : cutter_counts) {
+                EXPECT_EQ(in_blocks(path, 2, ',', block, cutters), expected)
+                    << "bad line at " << line_start << ", block " << block << ", " << cutters
+                    << " cutters";
+            }
+        }
+    }
+}
+
+TEST(CutAndFold, AFailingFoldEndsTheWorkWithItsFailure) {
+    TempDir dir;
+    const std::string path = dir.file("in.txt");
+    write_file(path, ticker_input(2000) + "N0\tD0\t0930\tbad\t1\r\n");
+    Folded expected = line_by_line(path, 2, ',');
+    expected.ticks.resize(1234);
+    expected.failure = "fold failed";
+    for (unsigned cutters : cutter_counts) {
+        EXPECT_EQ(in_blocks(path, 2, ',', 500, cutters, 1234), expected) << cutters << " cutters";
+    }
+}
+
+TEST(CutAndFold, InputsWithoutDataLines) {
+    TempDir dir;
+    const std::string path = dir.file("in.txt");
+    for (const char* input : {"", "ticker\tx", "ticker\tx\r\n", "ticker\tx\n1\n2\n",
+                              "ticker\tx\r\n\x1a"
+                              "A\tD\t0930\t1\t1"}) {
+        write_file(path, input);
+        for (unsigned cutters : cutter_counts) {
+            EXPECT_EQ(in_blocks(path, 2, ',', 3, cutters), Folded{}) << cutters << " cutters";
+        }
+    }
+}
+
+// A whole run over many blocks, against the same run done line by line in the test.
+std::string converted_line_by_line(const std::string& path, std::string& failure) {
+    InputFile file = InputFile::open(FileSpec{path});
+    LineReader reader(file);
+    std::uint8_t code = 0;
+    std::string output = std::string(recognise_layout(reader.read_line(), code)) + "\r\n";
+    const char separator = layout_separator(code);
+    BarBuilder bars(5);
+    std::string line;
+    auto write = [&](const StampedBar& stamped) {
+        format_bar_line(line, code, bars.name(), bars.date(), stamped.time, stamped.bar, separator);
+        output += line + "\r\n";
+    };
+    try {
+        while (!reader.at_end()) {
+            if (auto finished = bars.add(cut_line(code, reader.read_line(), separator))) {
+                write(*finished);
+            }
+        }
+        write(bars.last_bar());
+    } catch (const Failure& caught) {
+        failure = caught.what();
+    }
+    return output;
+}
+
+TEST(CutAndFold, RunsOverManyBlocksAsLineByLine) {
+    TempDir dir;
+    testing::ScriptedHost host;
+    host.input = dir.file("in.txt");
+    host.output = dir.file("out.tx2");
+    const std::string good = ticker_input(40'000);  // about 1 MB, several blocks
+    const struct {
+        std::string input;
+        std::string failure;
+    } cases[] = {
+        {good, ""},
+        {good + "N0\tD0\t0930\t1\t\r\n" + good, "'' is not a valid floating point value"},
+    };
+    for (const auto& c : cases) {
+        write_file(host.input, c.input);
+        std::string failure;
+        const std::string expected = converted_line_by_line(host.input, failure);
+        ASSERT_EQ(failure, c.failure);
+        std::uint8_t code = 0;
+        EXPECT_EQ(host.run(code), failure);
+        EXPECT_TRUE(testing::read_file(host.output) == expected);
+    }
+}
+
+}  // namespace
+}  // namespace vellaro
