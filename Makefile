@@ -72,3 +72,11 @@ fuzz: fuzz-build
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_LONG_SECONDS)
 
 test: test-sanitize test-fuzz
+
+# Throughput and peak memory of vellaro-convert on large generated inputs, next to wc -l
+# (bench/run.sh; RUNS=n sets the timed runs, 5 by default). The inputs are made once into
+# bench/data/.
+.PHONY: bench
+
+bench: build
+	bash bench/run.sh $(BUILD)

@@ -1,0 +1,159 @@
+// Microbenchmarks of the per-line work: the number routines and the cutting of whole lines,
+// on texts shaped like those of the generated inputs.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion/layouts.h"
+#include "conversion/numbers.h"
+
+namespace {
+
+using vellaro::layout::quoted;
+using vellaro::layout::ticker;
+
+std::string four_decimals(unsigned ten_thousandths, char separator) {
+    std::string digits = std::to_string(ten_thousandths % 10000);
+    return std::to_string(ten_thousandths / 10000) + separator +
+           std::string(4 - digits.size(), '0') + digits;
+}
+
+// Varied texts so that no branch learns a single length.
+std::vector<std::string> prices(char separator) {
+    std::mt19937 random(1);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 4096; ++i)
+        texts.push_back(four_decimals(100000 + random() % 300000, separator));
+    return texts;
+}
+
+std::vector<std::string> volumes() {
+    std::mt19937 random(2);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 4096; ++i) texts.push_back(std::to_string(1 + random() % 5000));
+    return texts;
+}
+
+std::vector<std::string> ticker_lines() {
+    std::vector<std::string> lines;
+    auto price = prices(',');
+    auto volume = volumes();
+    for (std::size_t i = 0; i < price.size(); ++i) {
+        std::string time = std::to_string(1000 + i % 7 * 100 + i % 60);
+        lines.push_back("FTMIB\t20240315\t" + time + '\t' + price[i] + '\t' + volume[i]);
+    }
+    return lines;
+}
+
+std::vector<std::string> quoted_lines() {
+    std::vector<std::string> lines;
+    auto price = prices('.');
+    auto volume = volumes();
+    for (std::size_t i = 0; i < price.size(); ++i) {
+        lines.push_back("\"15032024 10:" + std::to_string(10 + i % 50) + ":" +
+                        std::to_string(10 + i % 49) + "\",\"" + price[i] + "\",\"" + volume[i] +
+                        "\"");
+    }
+    return lines;
+}
+
+void run_decimals(benchmark::State& state, const std::vector<std::string>& texts, char separator) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vellaro::parse_decimal(texts[i++ % texts.size()], separator));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ParseDecimalPrice(benchmark::State& state) {
+    run_decimals(state, prices(','), ',');
+}
+BENCHMARK(BM_ParseDecimalPrice);
+
+void BM_ParseDecimalVolume(benchmark::State& state) {
+    run_decimals(state, volumes(), ',');
+}
+BENCHMARK(BM_ParseDecimalVolume);
+
+void BM_ParseIntOrZero(benchmark::State& state) {
+    const std::vector<std::string> texts = {"09", "17", "30", "05", "12", "59"};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vellaro::parse_int_or_zero(texts[i++ % texts.size()]));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParseIntOrZero);
+
+void run_cuts(benchmark::State& state, const std::vector<std::string>& lines, std::uint8_t code,
+              char separator) {
+    std::size_t i = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string& line = lines[i++ % lines.size()];
+        benchmark::DoNotOptimize(vellaro::cut_line(code, line, separator));
+        bytes += line.size() + 2;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+void BM_CutTickerLine(benchmark::State& state) {
+    run_cuts(state, ticker_lines(), ticker, ',');
+}
+BENCHMARK(BM_CutTickerLine);
+
+void BM_CutQuotedLine(benchmark::State& state) {
+    run_cuts(state, quoted_lines(), quoted, '.');
+}
+BENCHMARK(BM_CutQuotedLine);
+
+// A block of lines as the reader hands it to the cutting, CR LF line ends included.
+std::string block_of(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+void run_block_cuts(benchmark::State& state, const std::vector<std::string>& lines,
+                    std::uint8_t code, char separator) {
+    const std::string text = block_of(lines);
+    std::vector<vellaro::Tick> ticks;
+    for (auto _ : state) {
+        ticks.clear();
+        vellaro::cut_lines(code, text, separator, ticks);
+        benchmark::DoNotOptimize(ticks.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_CutTickerBlock(benchmark::State& state) {
+    run_block_cuts(state, ticker_lines(), ticker, ',');
+}
+BENCHMARK(BM_CutTickerBlock);
+
+void BM_CutQuotedBlock(benchmark::State& state) {
+    run_block_cuts(state, quoted_lines(), quoted, '.');
+}
+BENCHMARK(BM_CutQuotedBlock);
+
+void BM_AppendFixed(benchmark::State& state) {
+    std::string out;
+    double value = 25.1234;
+    for (auto _ : state) {
+        out.clear();
+        vellaro::append_fixed(out, value, 4, ',');
+        benchmark::DoNotOptimize(out.data());
+        value += 0.0001;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AppendFixed);
+
+}  // namespace
+
+BENCHMARK_MAIN();
