@@ -67,7 +67,9 @@ void convert_by_command(const Settings& settings, Outcome& outcome) {
     outcome.shown = err.str();
 }
 
+// Only root bypasses file permissions; any other user has no rights to drop.
 void drop_rights() {
+    if (::geteuid() != 0) return;
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
         ::_exit(3);
     }
