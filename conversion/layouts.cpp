@@ -178,6 +178,26 @@ const char* cut_tabbed_at(Tick& tick, MarkScanner& tabs, const char* p, const ch
     return line.end;
 }
 
+// cut_at is the cutting of one layout, made for each so that each loop stays small.
+template <auto cut_at>
+void cut_each_line(std::string_view text, char mark, char separator, std::vector<Tick>& ticks) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    MarkScanner scanner(text, mark);
+    while (p != end) {
+        Tick& tick = ticks.emplace_back();
+        const char* line_end = nullptr;
+        try {
+            line_end = cut_at(tick, scanner, p, end, separator);
+        } catch (...) {
+            ticks.pop_back();
+            throw;
+        }
+        p = line_end == end ? end : line_end + 1;
+        if (p != end && *p == '\n') ++p;  // the LF of a CR LF
+    }
+}
+
 void append_two_digits(std::string& out, unsigned value) {
     out += static_cast<char>('0' + value / 10 % 10);
     out += static_cast<char>('0' + value % 10);
@@ -253,22 +273,10 @@ Tick cut_line(std::uint8_t code, std::string_view line, char separator) {
 }
 
 void cut_lines(std::uint8_t code, std::string_view text, char separator, std::vector<Tick>& ticks) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const bool quoted = code == layout::quoted;
-    MarkScanner scanner(text, quoted ? ',' : '\t');
-    while (p != end) {
-        Tick& tick = ticks.emplace_back();
-        const char* line_end = nullptr;
-        try {
-            line_end = quoted ? cut_quoted_at(tick, scanner, p, end, separator)
-                              : cut_tabbed_at(tick, scanner, p, end, separator);
-        } catch (...) {
-            ticks.pop_back();
-            throw;
-        }
-        p = line_end == end ? end : line_end + 1;
-        if (p != end && *p == '\n') ++p;  // the LF of a CR LF
+    if (code == layout::quoted) {
+        cut_each_line<cut_quoted_at>(text, ',', separator, ticks);
+    } else {
+        cut_each_line<cut_tabbed_at>(text, '\t', separator, ticks);
     }
 }
 

@@ -1,10 +1,8 @@
 #include "numbers.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "failure.h"
 
@@ -117,43 +115,6 @@ bool plain_value(std::string_view text, char separator, double& value) noexcept 
     }
     if (digits == 0 || digits > 15) return false;
     value = static_cast<double>(mantissa);
-    if (fraction_digits > 0) value /= exact_powers[fraction_digits];
-    return true;
-}
-
-// The plain form again, for a text of 1 to 8 bytes with 8 bytes readable from its start:
-// all of it tested and converted at once, with no branch on each character.
-bool eight_byte_value(const char* text, std::size_t size, char separator, double& value) noexcept {
-    if constexpr (std::endian::native != std::endian::little) return false;
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    auto low_bytes = [](std::size_t count) { return ~std::uint64_t{0} >> (64 - 8 * count); };
-    std::uint64_t bytes;
-    std::memcpy(&bytes, text, 8);
-    std::uint64_t digits = bytes ^ (ones * '0');  // each digit character becomes its value
-    // Bytes equal to the separator, found exactly: their high bit set.
-    std::uint64_t other = bytes ^ (ones * static_cast<unsigned char>(separator));
-    std::uint64_t same = ~(((other & ~(ones * 0x80)) + ~(ones * 0x80)) | other) & (ones * 0x80);
-    same &= low_bytes(size);
-    std::size_t fraction_digits = 0;
-    if (same != 0) {
-        // Closes the gap of the first separator.
-        auto at = static_cast<unsigned>(std::countr_zero(same)) / 8;
-        std::uint64_t before = at == 0 ? 0 : digits & low_bytes(at);
-        digits = before | (digits >> 8 * at >> 8 << 8 * at);
-        fraction_digits = size - 1 - at;
-        --size;
-    }
-    if (size == 0) return false;
-    digits &= low_bytes(size);
-    // Each of them 0 to 9: no high half, and no carry out of the low half when 6 is added.
-    constexpr std::uint64_t highs = ones * 0xF0;
-    if (((digits & highs) | ((digits + ones * 6) & highs)) & low_bytes(size)) return false;
-    // Leading zeros in front, then pairs, fours and the eight combined.
-    std::uint64_t v = digits << 8 * (8 - size);
-    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
-    v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFF;
-    value = static_cast<double>(v);
     if (fraction_digits > 0) value /= exact_powers[fraction_digits];
     return true;
 }
@@ -312,16 +273,6 @@ double parse_decimal(std::string_view text, char separator) {
     double value = 0.0;
     if (plain_value(text, separator, value)) return value;
     return parse_any_decimal(text, separator);
-}
-
-double parse_decimal_in(std::string_view text, const char* readable_end, char separator) {
-    double value = 0.0;
-    if (!text.empty() && text.size() <= 8 && readable_end - text.data() >= 8 &&
-        (separator == ',' || separator == '.') &&
-        eight_byte_value(text.data(), text.size(), separator, value)) {
-        return value;
-    }
-    return parse_decimal(text, separator);
 }
 
 void append_fixed(std::string& out, double value, int decimals, char separator) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "short_decimal.h"
+
 namespace vellaro {
 
 // Integer text as the time fields use it: leading blanks, then a signed decimal or an
@@ -17,7 +19,15 @@ double parse_decimal(std::string_view text, char separator);
 
 // parse_decimal for a text in a buffer that may be read up to readable_end, which lets a
 // short text be read eight bytes at a time.
-double parse_decimal_in(std::string_view text, const char* readable_end, char separator);
+inline double parse_decimal_in(std::string_view text, const char* readable_end, char separator) {
+    double value;
+    if (!text.empty() && text.size() <= 8 && readable_end - text.data() >= 8 &&
+        (separator == ',' || separator == '.') &&
+        short_decimal(text.data(), text.size(), separator, value)) {
+        return value;
+    }
+    return parse_decimal(text, separator);
+}
 
 // Appends value in fixed notation with `decimals` decimals: first taken to 18 significant
 // digits (ties to even), then rounded half away from zero; exponent form from 1E18 up.

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace vellaro {
+
+// A decimal text of 1 to 8 bytes in the plain form, digits with at most one separator
+// (',' or '.'), read from 8 bytes that may all be read: all of them tested and converted
+// at once, with no branch on each character. False for any other text, which is then left
+// to parse_decimal; otherwise the same value as parse_decimal gives.
+inline bool short_decimal(const char* text, std::size_t size, char separator,
+                          double& value) noexcept {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = ones * 0x80;
+    auto low_bytes = [](std::size_t count) { return ~std::uint64_t{0} >> (64 - 8 * count); };
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text, 8);
+    std::uint64_t digits = bytes ^ (ones * '0');  // each digit character becomes its value
+    // The high bit set in each byte equal to the separator, exactly.
+    std::uint64_t other = bytes ^ (ones * static_cast<unsigned char>(separator));
+    std::uint64_t same = ~(((other & ~highs) + ~highs) | other) & highs & low_bytes(size);
+    std::size_t fraction_digits = 0;
+    if (same != 0) {
+        // Closes the gap of the first separator.
+        auto at = static_cast<unsigned>(std::countr_zero(same)) / 8;
+        std::uint64_t before = at == 0 ? 0 : digits & low_bytes(at);
+        digits = before | (digits >> 8 * at >> 8 << 8 * at);
+        fraction_digits = size - 1 - at;
+        --size;
+    }
+    if (size == 0) return false;
+    digits &= low_bytes(size);
+    // Each of them 0 to 9: no high half, and no carry out of the low half when 6 is added.
+    constexpr std::uint64_t high_halves = ones * 0xF0;
+    if (((digits & high_halves) | ((digits + ones * 6) & high_halves)) & low_bytes(size)) {
+        return false;
+    }
+    // Leading zeros in front, then pairs, fours and the eight combined.
+    std::uint64_t v = digits << 8 * (8 - size);
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFF;
+    value = static_cast<double>(v);
+    if (fraction_digits > 0) value /= powers[fraction_digits];
+    return true;
+}
+
+}  // namespace vellaro
