@@ -14,32 +14,30 @@ namespace vellaro {
 inline bool short_decimal(const char* text, std::size_t size, char separator,
                           double& value) noexcept {
     if constexpr (std::endian::native != std::endian::little) return false;
-    constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
     constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t highs = ones * 0x80;
     auto low_bytes = [](std::size_t count) { return ~std::uint64_t{0} >> (64 - 8 * count); };
     std::uint64_t bytes;
     std::memcpy(&bytes, text, 8);
     std::uint64_t digits = bytes ^ (ones * '0');  // each digit character becomes its value
-    // The high bit set in each byte equal to the separator, exactly.
-    std::uint64_t other = bytes ^ (ones * static_cast<unsigned char>(separator));
-    std::uint64_t same = ~(((other & ~highs) + ~highs) | other) & highs & low_bytes(size);
+    // A high half in each byte that is not a digit: one that has one, or that 6 carries
+    // out of the low half. (A carry out of a byte above 0xF9 can only mark more.)
+    constexpr std::uint64_t high_halves = ones * 0xF0;
+    std::uint64_t others =
+        ((digits & high_halves) | ((digits + ones * 6) & high_halves)) & low_bytes(size);
     std::size_t fraction_digits = 0;
-    if (same != 0) {
-        // Closes the gap of the first separator.
-        auto at = static_cast<unsigned>(std::countr_zero(same)) / 8;
+    if (others != 0) {
+        // It may be the separator alone, whose gap is then closed.
+        auto at = static_cast<unsigned>(std::countr_zero(others)) / 8;
+        if (text[at] != separator || (others & ~(std::uint64_t{0xFF} << 8 * at)) != 0) {
+            return false;
+        }
         std::uint64_t before = at == 0 ? 0 : digits & low_bytes(at);
         digits = before | (digits >> 8 * at >> 8 << 8 * at);
         fraction_digits = size - 1 - at;
-        --size;
+        if (--size == 0) return false;
     }
-    if (size == 0) return false;
     digits &= low_bytes(size);
-    // Each of them 0 to 9: no high half, and no carry out of the low half when 6 is added.
-    constexpr std::uint64_t high_halves = ones * 0xF0;
-    if (((digits & high_halves) | ((digits + ones * 6) & high_halves)) & low_bytes(size)) {
-        return false;
-    }
     // Leading zeros in front, then pairs, fours and the eight combined.
     std::uint64_t v = digits << 8 * (8 - size);
     v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
