@@ -56,11 +56,14 @@ void BlockReader::resize(LineBlock& block, std::size_t capacity) {
 }
 
 // Appends what the next read gives, up to a Ctrl-Z, less the LF of a CR LF split between
-// two reads; 0 when that leaves nothing.
+// two reads; 0 when that leaves nothing. A read is never longer than a block, even into a
+// block grown for a long line, so that no block holds more than a block's worth of lines
+// after the first.
 std::size_t BlockReader::read_into(LineBlock& block) {
     if (block.size_ == block.capacity_) resize(block, block.capacity_ + block.capacity_ / 2 + 1);
     char* free_space = block.data_.get() + block.size_;
-    std::size_t count = file_.read(free_space, block.capacity_ - block.size_);
+    std::size_t wanted = std::min(block.capacity_ - block.size_, block_size_);
+    std::size_t count = file_.read(free_space, wanted);
     if (count == 0) input_done_ = true;
     if (auto* z = static_cast<char*>(std::memchr(free_space, ctrl_z, count))) {
         count = static_cast<std::size_t>(z - free_space);

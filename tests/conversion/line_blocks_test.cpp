@@ -111,5 +111,26 @@ TEST(BlockReader, HoldsLinesLongerThanItsBlock) {
     EXPECT_EQ(read_by_block(path, 4096), (Lines{"head", longest, "tail", "end"}));
 }
 
+// The lines cut at once stay few, whatever came before them.
+TEST(BlockReader, HoldsAtMostABlockOfTextAfterTheFirstLineOfABlock) {
+    std::string input = std::string(100'000, 'x') + "\r\n";
+    for (int i = 0; i < 20'000; ++i) input += "ab\r\n";
+    TempDir dir;
+    const std::string path = dir.file("in.txt");
+    write_file(path, input);
+    InputFile file = InputFile::open(FileSpec{path});
+    BlockReader reader(file, 4096);
+    LineBlock block;
+    std::size_t total = 0;
+    while (reader.next(block)) {
+        LineCursor lines(block.text());
+        std::string_view first;
+        lines.next(first);
+        EXPECT_LE(lines.rest().size(), 4096u);
+        total += block.text().size();
+    }
+    EXPECT_EQ(total, input.size());
+}
+
 }  // namespace
 }  // namespace vellaro
