@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "byte_search.h"
 #include "failure.h"
 #include "mark_scanner.h"
 #include "numbers.h"
@@ -26,11 +25,10 @@ std::string_view between(const char* first, const char* end) noexcept {
 // The text before the first `mark`, which the line then loses with the mark. With no mark
 // the field is empty and the line is kept whole.
 std::string_view take_field(std::string_view& line, char mark) noexcept {
-    const char* end = line.data() + line.size();
-    const char* at = find_byte(line.data(), end, mark);
-    if (at == end) return {};
-    std::string_view field = between(line.data(), at);
-    line = between(at + 1, end);
+    std::size_t at = line.find(mark);
+    if (at == std::string_view::npos) return {};
+    std::string_view field = line.substr(0, at);
+    line.remove_prefix(at + 1);
     return field;
 }
 

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "byte_search.h"
-
 namespace vellaro {
 namespace {
 constexpr char ctrl_z = 26;
@@ -93,14 +91,12 @@ bool BlockReader::ends_a_line(LineBlock& block, std::size_t scan_from) {
 
 bool LineCursor::next(std::string_view& line) noexcept {
     if (rest_.empty()) return false;
-    const char* end = rest_.data() + rest_.size();
-    const char* cr = find_byte(rest_.data(), end, '\r');
-    if (cr == end) {
+    std::size_t length = rest_.find('\r');
+    if (length == std::string_view::npos) {
         line = rest_;
         rest_ = {};
         return true;
     }
-    std::size_t length = static_cast<std::size_t>(cr - rest_.data());
     line = rest_.substr(0, length);
     std::size_t skip = length + 1;
     if (skip < rest_.size() && rest_[skip] == '\n') ++skip;
