@@ -21,7 +21,5 @@ trap 'wineserver --kill' EXIT
 # does: started by a test program they would inherit its output and keep ctest waiting.
 wineboot </dev/null >/dev/null 2>&1
 
-# Each test takes a second or two, so one that hangs is stopped early. The engine's worker
-# threads can hang as they end in this build (GCC 12's std::stop_token waits through its
-# atomic-wait fallback, which can miss a wake-up on Windows): such a test is run again.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 30 --repeat after-timeout:3
+# Each test takes a second or two: one that hangs fails early instead of holding up the run.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 60
