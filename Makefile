@@ -18,7 +18,10 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 run: build
-	$(BUILD)/ui/vellaro
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
+	    echo "No display to show the window on: run it as 'xvfb-run make run'," \
+	        "or set DISPLAY to an X server." >&2; exit 1; fi
+	$(BUILD)/ui/Vellaro
 
 # The engine, vellaro-convert.exe and their tests as 32-bit Windows programs, cross-built
 # with MinGW-w64 and run under Wine in a prefix of their own (scripts/setup-windows.sh

@@ -41,7 +41,8 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     } catch (...) {
         show_failure("Unknown failure");
     }
-    return false;
+    // The failure has been dealt with: nothing else is to handle the event.
+    return true;
 }
 
 void Application::show_failure(std::string_view message) {

@@ -1,0 +1,235 @@
+// What the window does: browsing, converting through the convert button, showing failures.
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "conversion/decimal_separator.h"
+#include "form_test_case.h"
+#include "ui/application.h"
+
+namespace vellaro::ui::testing {
+namespace {
+
+QByteArray crlf(std::initializer_list<const char*> lines) {
+    QByteArray text;
+    for (const char* line : lines) text.append(line).append("\r\n");
+    return text;
+}
+
+const QByteArray ticker_input = crlf({
+    "ticker\tdate\ttime\tprice\tvol",
+    "ABC\tD1\t0930\t10\t100",
+    "ABC\tD1\t0931\t11\t200",
+    "ABC\tD1\t0950\t12\t300",
+    "ABC\tD1\t0951\t13\t400",
+    "ABC\tD2\t0952\t14,25\t500",
+});
+
+// The bars of ticker_input in 5 minutes, without the last one.
+const QByteArray ticker_output = crlf({
+    "ticker\tdate----\ttime--\topen\thigh\tlow\tclose\tvol",
+    "ABC\tD1\t093500\t10,0000\t11,0000\t10,0000\t11,0000\t300",
+    "ABC\tD1\t094000\t12,0000\t12,0000\t12,0000\t12,0000\t300",
+    "ABC\tD2\t094500\t13,0000\t13,0000\t13,0000\t13,0000\t400",
+});
+
+const ShownBox completion{ShownBox::Kind::information, QStringLiteral("Operazione completata. "),
+                          QStringLiteral("Informazioni")};
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class ActionTest : public FormTestCase {
+    Q_OBJECT
+    using FormTestCase::FormTestCase;
+
+    QTemporaryDir dir;
+    QString input() const { return dir.filePath(QStringLiteral("in.txt")); }
+    QString output() const { return dir.filePath(QStringLiteral("out.tx2")); }
+
+    void convert() { QTest::mouseClick(form->BtnConverti, Qt::LeftButton); }
+
+  private slots:
+    void browseForTheInput_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("extension replaced") << R"(C:\dati\titolo.txt)"
+                                            << ""
+                                            << R"(C:\dati\titolo.tx2)";
+        QTest::newRow("a dot in a folder only") << R"(C:\d.2004\titolo)"
+                                                << ""
+                                                << R"(C:\d.2004\titolo.tx2)";
+        QTest::newRow("slash as folder separator") << "/home/u/d.2004/titolo"
+                                                   << ""
+                                                   << "/home/u/d.2004/titolo.tx2";
+        QTest::newRow("a name that is not ASCII")
+            << QStringLiteral("/dati/città.txt") << "" << QStringLiteral("/dati/città.tx2");
+        QTest::newRow("an output already named is kept") << "/dati/titolo.txt"
+                                                         << "/altro/x.out"
+                                                         << "/altro/x.out";
+    }
+
+    void browseForTheInput() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        form->EditOut->setText(before);
+        dialogs.file_answers = {chosen};
+        QTest::mouseClick(form->BtnSfogliaIn, Qt::LeftButton);
+        QCOMPARE(form->EditIn->text(), chosen);
+        QCOMPARE(form->EditOut->text(), after);
+    }
+
+    // Both dialogs start in the executable's folder and then offer the previous choice;
+    // cancelling changes nothing.
+    void browseDialogs() {
+        const QString folder = QCoreApplication::applicationDirPath();
+        dialogs.file_answers = {"/dati/a.txt", "", "/dati/b.tx2", ""};
+        QTest::mouseClick(form->BtnSfogliaIn, Qt::LeftButton);
+        QTest::mouseClick(form->BtnSfogliaIn, Qt::LeftButton);
+        form->EditOut->clear();
+        QTest::mouseClick(form->BtnSfogliaOut, Qt::LeftButton);
+        QTest::mouseClick(form->BtnSfogliaOut, Qt::LeftButton);
+        QCOMPARE(form->EditIn->text(), QStringLiteral("/dati/a.txt"));
+        QCOMPARE(form->EditOut->text(), QStringLiteral("/dati/b.tx2"));
+
+        const QList<FileDialog>& run = dialogs.file_dialogs;
+        QCOMPARE(run.size(), 4);
+        const QList<FileDialog::Kind> kinds = {run[0].kind, run[1].kind, run[2].kind, run[3].kind};
+        QCOMPARE(kinds, (QList{FileDialog::Kind::open, FileDialog::Kind::open,
+                               FileDialog::Kind::save, FileDialog::Kind::save}));
+        const QStringList offered = {run[0].file_name, run[1].file_name, run[2].file_name,
+                                     run[3].file_name};
+        QCOMPARE(offered, (QStringList{"", "/dati/a.txt", "", "/dati/b.tx2"}));
+        for (const FileDialog& dialog : run) QCOMPARE(dialog.initial_dir, folder);
+        QVERIFY(dialogs.boxes.isEmpty());
+    }
+
+    // An existing output is kept on No and overwritten on Yes; the run reads the boxes'
+    // names, the period and the check box, and puts the separator back.
+    void convertAnsweringNoThenYes() {
+        QVERIFY(dir.isValid());
+        write(input(), ticker_input);
+        write(output(), "vecchio");
+        form->EditIn->setText(input());
+        form->EditOut->setText(output());
+        form->CheckBoxUltimaBarra->setChecked(false);
+        set_decimal_separator('#');
+        const ShownBox question{
+            ShownBox::Kind::question,
+            QStringLiteral("Il file %1 esiste già. Si desidera sovrascriverlo?").arg(output()),
+            QStringLiteral("Confermare")};
+
+        dialogs.answer_yes = false;
+        convert();
+        QCOMPARE(dialogs.boxes, QList<ShownBox>{question});
+        QCOMPARE(contents(output()), QByteArray("vecchio"));
+
+        dialogs.boxes.clear();
+        dialogs.answer_yes = true;
+        convert();
+        QCOMPARE(dialogs.boxes, (QList<ShownBox>{question, completion}));
+        QCOMPARE(contents(output()), ticker_output);
+        QCOMPARE(decimal_separator(), '#');
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void failures_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing input") << QByteArray() << "5"
+                                       << "File not found.";
+        QTest::newRow("a period of 2000") << ticker_input << "2000"
+                                          << "Invalid argument to time encode.";
+        QTest::newRow("a message with its full stop") << crlf({"Data;Ora"}) << "5"
+                                                      << "Il file non ha un formato accettabile.";
+        QTest::newRow("a message that is not ASCII")
+            << crlf({"<ticker>,<date>"}) << "5"
+            << QStringLiteral("Il formato MetaStock ASCII non è supportato.");
+    }
+
+    // The error box shows the failure under the application's title; the window stays as it
+    // was and the next conversion works.
+    void failures() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, period);
+        QFETCH(QString, message);
+        QVERIFY(dir.isValid());
+        QFile::remove(input());
+        if (!content.isNull()) write(input(), content);
+        form->EditIn->setText(input());
+        form->EditOut->setText(output());
+        form->SpinEditPeriodo->setFocus();
+        editor_of(form->SpinEditPeriodo)->selectAll();
+        QTest::keyClicks(form->SpinEditPeriodo, period);
+        QFile::remove(output());
+        set_decimal_separator('#');
+
+        convert();
+        QCOMPARE(dialogs.boxes,
+                 (QList<ShownBox>{{ShownBox::Kind::error, message, "window_tests"}}));
+        QCOMPARE(decimal_separator(), '#');
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->EditIn->text(), input());
+        QCOMPARE(form->EditOut->text(), output());
+        QCOMPARE(editor_of(form->SpinEditPeriodo)->text(), period);
+
+        dialogs.boxes.clear();
+        write(input(), ticker_input);
+        QFile::remove(output());
+        editor_of(form->SpinEditPeriodo)->setText(QStringLiteral("5"));
+        convert();
+        QCOMPARE(dialogs.boxes, QList<ShownBox>{completion});
+    }
+
+    void applicationTitle_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("as it stands") << "/usr/bin/Vellaro"
+                                      << "Vellaro";
+        QTest::newRow("the rest lower case") << "C:/Programmi/VELLARO.EXE"
+                                             << "Vellaro";
+        QTest::newRow("the first as it stands") << "/opt/vellaro"
+                                                << "vellaro";
+        QTest::newRow("from the first dot") << "/opt/Conv.2004.exe"
+                                            << "Conv";
+        QTest::newRow("dots in folders") << "/opt/v.1/Vai"
+                                         << "Vai";
+    }
+
+    void applicationTitle() {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(application_title(path), title);
+    }
+
+    // The tests run with an Italian locale; the separator at start-up is its decimal comma.
+    void separatorFromTheSystemLocale() {
+        QCOMPARE(QLocale::system().decimalPoint(), QStringLiteral(","));
+        QCOMPARE(decimal_separator(), ',');
+    }
+};
+
+int run_action_tests(ScriptedDialogs& dialogs, int argc, char** argv) {
+    ActionTest test(dialogs);
+    return QTest::qExec(&test, argc, argv);
+}
+
+}  // namespace vellaro::ui::testing
+
+#include "form_actions_test.moc"
