@@ -132,6 +132,7 @@ struct MarkedLine {
 template <std::size_t count>
 MarkedLine<count> mark_line(MarkScanner& scanner) noexcept {
     MarkedLine<count> line;
+#pragma GCC unroll 4  // a few stops: spelt out, they cost no loop and keep the marks in registers
     for (std::size_t i = 0; i < count; ++i) {
         auto stop = scanner.next();
         if (stop.line_end) {
