@@ -47,9 +47,10 @@ class Win32Files : public ::testing::Test {
         testing::write_path(path, bytes);
         return path;
     }
+    // An open input for the calls that need one, in a file of its own.
+    InputFile placeholder_input() { return InputFile::open(FileSpec{utf8("any.txt")}); }
 
     testing::TempDir dir;
-    InputFile placeholder_input() { return InputFile::open(FileSpec{utf8("any.txt")}); }
 };
 
 TEST_F(Win32Files, Utf8NamesReachTheSystemAsTheSameName) {
