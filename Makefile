@@ -52,7 +52,7 @@ SANITIZE_BUILD ?= $(BUILD)-asan
 # libFuzzer targets (fuzz/), built with clang++ apart from the main build. `make test` runs
 # each for FUZZ_SECONDS, `make fuzz` for FUZZ_LONG_SECONDS.
 FUZZ_BUILD ?= $(BUILD)-fuzz
-FUZZ_SECONDS ?= 12
+FUZZ_SECONDS ?= 10
 FUZZ_LONG_SECONDS ?= 600
 
 .PHONY: test-sanitize fuzz-build test-fuzz fuzz

@@ -1,11 +1,13 @@
-// The line reader against the plain reading of the text-file rules, with block sizes small
-// enough that CR, LF and Ctrl-Z fall on every block boundary.
+// The line reader, and the block reader with its line cursor, against the plain reading of
+// the text-file rules, with block sizes small enough that CR, LF and Ctrl-Z fall on every
+// block boundary.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "check.h"
+#include "conversion/line_blocks.h"
 #include "conversion/line_reader.h"
 #include "memory_file.h"
 #include "reference_lines.h"
@@ -31,6 +33,18 @@ std::vector<std::string> read_all(LineReader& reader, bool ask_twice) {
     return lines;
 }
 
+// As the run reads blocks: the first line of the first block, then every other line.
+std::vector<std::string> read_all_in_blocks(BlockReader& reader) {
+    std::vector<std::string> lines;
+    LineBlock block;
+    while (reader.next(block)) {
+        LineCursor cursor(block.text());
+        for (std::string_view line; cursor.next(line);) lines.emplace_back(line);
+    }
+    if (lines.empty()) lines.emplace_back();  // the first line of an empty input
+    return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,6 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!reader.at_end() || !reader.read_line().empty()) {
         property_failed("input " + printable(input) + ": more after the end");
+    }
+
+    InputFile again = InputFile::open(file.spec());
+    BlockReader blocks(again, block_size);
+    std::vector<std::string> in_blocks = read_all_in_blocks(blocks);
+    if (in_blocks != expected) {
+        property_failed("input " + printable(input) + " blocks of " + std::to_string(block_size) +
+                        "\n read:     " + describe(in_blocks) +
+                        "\n expected: " + describe(expected));
     }
     return 0;
 }

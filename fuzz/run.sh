@@ -8,11 +8,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?build folder}
 seconds=${2:?seconds per target}
 
-declare -A max_len=([line_reader_fuzz]=4096 [int_parse_fuzz]=64 [decimal_parse_fuzz]=512
+declare -A max_len=([line_reader_fuzz]=4096 [block_cutting_fuzz]=4096 [int_parse_fuzz]=64 [decimal_parse_fuzz]=512
                     [fixed_format_fuzz]=16 [conversion_fuzz]=2048)
 status=0
 mkdir -p "$build/crashes"
-for target in line_reader_fuzz int_parse_fuzz decimal_parse_fuzz fixed_format_fuzz conversion_fuzz; do
+for target in line_reader_fuzz block_cutting_fuzz int_parse_fuzz decimal_parse_fuzz fixed_format_fuzz conversion_fuzz; do
     mkdir -p "$build/corpus/$target"
     log="$build/$target.log"
     if "$build/$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 \

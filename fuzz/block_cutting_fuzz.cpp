@@ -1,0 +1,102 @@
+// Cutting the data lines in blocks, on worker threads or not, against cutting the lines of
+// the plain reading one after the other: the same ticks in the same order, and the same
+// failure after the ticks of the lines before the failing one.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "conversion/failure.h"
+#include "conversion/layouts.h"
+#include "conversion/line_blocks.h"
+#include "conversion/parallel_cutting.h"
+#include "memory_file.h"
+#include "reference_lines.h"
+
+using namespace vellaro;
+using namespace vellaro::fuzz;
+
+namespace {
+
+// A tick with its own copies of the texts, printable for a report.
+std::string describe(const Tick& tick) {
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, " %u:%u %.17g %.17g %.17g", tick.hour, tick.minute,
+                  tick.time, tick.price, tick.volume);
+    return printable(tick.name) + " " + printable(tick.date) + numbers;
+}
+
+struct Cut {
+    std::vector<std::string> ticks;
+    std::string message;  // empty when every line cut
+};
+
+Cut cut_one_by_one(const std::vector<std::string>& lines, std::uint8_t code, char separator) {
+    Cut cut;
+    try {
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            cut.ticks.push_back(describe(cut_line(code, lines[i], separator)));
+        }
+    } catch (const Failure& failure) {
+        cut.message = failure.message();
+    }
+    return cut;
+}
+
+Cut cut_in_blocks(const MemoryFile& file, std::size_t block_size, unsigned cutters,
+                  std::uint8_t code, char separator) {
+    InputFile input = InputFile::open(file.spec());
+    BlockReader reader(input, block_size);
+    LineBlock first_block;
+    reader.next(first_block);
+    LineCursor first_lines(first_block.text());
+    std::string_view first_line;
+    first_lines.next(first_line);
+    Cut cut;
+    try {
+        cut_and_fold(
+            reader, first_lines.rest(), code, separator,
+            [&](std::span<const Tick> ticks) {
+                for (const Tick& tick : ticks) cut.ticks.push_back(describe(tick));
+            },
+            cutters);
+    } catch (const Failure& failure) {
+        cut.message = failure.message();
+    }
+    return cut;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const std::uint8_t code = static_cast<std::uint8_t>(1 + data[0] % 3);
+    const char separator = layout_separator(code);
+    const unsigned cutters = data[1] % 4;
+    const std::size_t block_size = 1 + data[1] / 4 % 64;
+    std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
+
+    MemoryFile file(input);
+    Cut expected = cut_one_by_one(reference_lines(input), code, separator);
+    Cut got = cut_in_blocks(file, block_size, cutters, code, separator);
+    if (got.message != expected.message) {
+        property_failed("input " + printable(input) + ": message " + printable(got.message) +
+                        ", expected " + printable(expected.message));
+    }
+    if (got.ticks != expected.ticks) {
+        std::string report = "input " + printable(input) + " blocks of " +
+                             std::to_string(block_size) + ", " + std::to_string(cutters) +
+                             " cutters: " + std::to_string(got.ticks.size()) + " ticks, expected " +
+                             std::to_string(expected.ticks.size());
+        for (std::size_t i = 0; i < got.ticks.size() && i < expected.ticks.size(); ++i) {
+            if (got.ticks[i] != expected.ticks[i]) {
+                report += "\n first difference: " + got.ticks[i] +
+                          "\n expected:         " + expected.ticks[i];
+                break;
+            }
+        }
+        property_failed(report);
+    }
+    return 0;
+}
