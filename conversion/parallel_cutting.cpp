@@ -23,15 +23,18 @@ class OrderedCutting {
           code_(code),
           separator_(separator),
           fold_(fold),
+          cutters_(cutters),
           stride_(std::max(cutters, 1u)) {}
 
-    void run(unsigned cutters) {
-        if (cutters == 0) {
+    // Cuts on the calling thread when there are no cutters.
+    void run() {
+        if (cutters_ == 0) {
             work(0);
         } else {
             std::vector<std::jthread> threads;
             try {
-                for (unsigned i = 0; i < cutters; ++i) threads.emplace_back([this, i] { work(i); });
+                for (unsigned i = 0; i < cutters_; ++i)
+                    threads.emplace_back([this, i] { work(i); });
             } catch (...) {
                 stop(std::current_exception());
             }
@@ -132,6 +135,7 @@ class OrderedCutting {
     const std::uint8_t code_;
     const char separator_;
     const std::function<void(std::span<const Tick>)>& fold_;
+    const unsigned cutters_;
     const unsigned stride_;
     bool reading_done_ = false;  // used only by the holder of the reading turn
 
@@ -153,7 +157,7 @@ unsigned default_cutters() {
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
                   char separator, const std::function<void(std::span<const Tick>)>& fold,
                   unsigned cutters) {
-    OrderedCutting(reader, first_lines, code, separator, fold, cutters).run(cutters);
+    OrderedCutting(reader, first_lines, code, separator, fold, cutters).run();
 }
 
 }  // namespace vellaro
