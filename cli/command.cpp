@@ -103,9 +103,8 @@ bool convert_one(const Options& options, const std::string& input, Console& cons
     try {
         run_conversion(host, layout_code);
         failure = host.refusal();
-    } catch (const std::exception& error) {
-        failure = error.what();
-        if (failure.empty()) failure = "errore sconosciuto";
+    } catch (...) {
+        failure = current_failure_message();
     }
     if (failure.empty()) return true;
     console.err << program << ": " << input << ": " << with_full_stop(failure) << '\n';

@@ -22,6 +22,18 @@ std::string file_message(int code) {
 
 FileFailure::FileFailure(int code) : Failure(file_message(code)), code_(code) {}
 
+std::string current_failure_message() {
+    try {
+        throw;
+    } catch (const Failure& failure) {
+        return failure.message();
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "Unknown failure";
+    }
+}
+
 std::string with_full_stop(std::string_view message) {
     std::string shown(message);
     if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';

@@ -30,6 +30,9 @@ class FileFailure : public Failure {
     int code_;
 };
 
+// The message of the exception being handled: inside a catch block only.
+std::string current_failure_message();
+
 // The message as the error box shows it: a full stop is appended when the message is not
 // empty and its last character's code is above that of '.'.
 std::string with_full_stop(std::string_view message);

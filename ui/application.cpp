@@ -36,18 +36,30 @@ Application::Application(int& argc, char** argv, Dialogs& dialogs)
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& failure) {
-        show_failure(failure.what());
     } catch (...) {
-        show_failure("Unknown failure");
+        show_current_failure();
     }
     // The failure has been dealt with: nothing else is to handle the event.
     return true;
 }
 
-void Application::show_failure(std::string_view message) {
-    const std::string shown = with_full_stop(message);
-    dialogs_.show_error(activeWindow(), QString::fromUtf8(shown.data(), shown.size()), title_);
+void Application::show_current_failure() noexcept {
+    try {
+        const std::string shown = with_full_stop(current_failure_message());
+        dialogs_.show_error(activeWindow(), QString::fromUtf8(shown.data(), shown.size()), title_);
+    } catch (...) {
+        // Nothing is left to show a failure of the error box itself.
+    }
+}
+
+void run_handler(const std::function<void()>& handler) noexcept {
+    try {
+        handler();
+    } catch (...) {
+        if (auto* application = dynamic_cast<Application*>(QCoreApplication::instance())) {
+            application->show_current_failure();
+        }
+    }
 }
 
 }  // namespace vellaro::ui

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QString>
-#include <string_view>
+#include <functional>
 
 namespace vellaro::ui {
 
@@ -20,12 +20,17 @@ class Application : public QApplication {
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-  private:
-    void show_failure(std::string_view message);
+    // Shows the failure being handled in the error box.
+    void show_current_failure() noexcept;
 
+  private:
     Dialogs& dialogs_;
     QString title_;
 };
+
+// Runs an event handler connected to a signal. A failure that leaves it is shown here,
+// before it could unwind through Qt's own code, which is not built to let exceptions pass.
+void run_handler(const std::function<void()>& handler) noexcept;
 
 // The executable's file name without folder and without everything from its first '.' on,
 // first character as it stands and the rest in lower case.

@@ -84,10 +84,10 @@ TFormVellaro::TFormVellaro(Dialogs& dialogs) : QWidget(nullptr, window_flags), d
     set_up_components();
     set_up_keyboard();
 
-    connect(BtnSfogliaIn, &QPushButton::clicked, this, &TFormVellaro::BtnSfogliaInClick);
-    connect(BtnSfogliaOut, &QPushButton::clicked, this, &TFormVellaro::BtnSfogliaOutClick);
-    connect(SpinEditPeriodo, &SpinEdit::changed, this, &TFormVellaro::SpinEditPeriodoChange);
-    connect(BtnConverti, &QPushButton::clicked, this, &TFormVellaro::BtnConvertiClick);
+    connect_handler(BtnSfogliaIn, &QPushButton::clicked, &TFormVellaro::BtnSfogliaInClick);
+    connect_handler(BtnSfogliaOut, &QPushButton::clicked, &TFormVellaro::BtnSfogliaOutClick);
+    connect_handler(SpinEditPeriodo, &SpinEdit::changed, &TFormVellaro::SpinEditPeriodoChange);
+    connect_handler(BtnConverti, &QPushButton::clicked, &TFormVellaro::BtnConvertiClick);
     FormCreate();
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "application.h"
 #include "conversion/conversion_run.h"
 #include "dialogs.h"
 #include "spin_edit.h"
@@ -43,6 +44,13 @@ class TFormVellaro : public QWidget, private ConversionHost {
   private:
     void set_up_components();
     void set_up_keyboard();
+
+    // Connects a handler so that a failure leaving it reaches the error box.
+    template <typename Sender, typename Signal>
+    void connect_handler(Sender* sender, Signal signal, void (TFormVellaro::*handler)()) {
+        connect(sender, signal, this,
+                [this, handler] { run_handler([this, handler] { (this->*handler)(); }); });
+    }
 
     void FormCreate();
     void BtnSfogliaInClick();

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -178,10 +180,14 @@ class ActionTest : public FormTestCase {
         QTest::keyClicks(form->SpinEditPeriodo, period);
         QFile::remove(output());
         set_decimal_separator('#');
+        // Connected after the handler: reached only if the failure did not unwind past Qt.
+        QSignalSpy clicks(form->BtnConverti, &QPushButton::clicked);
 
         convert();
         QCOMPARE(dialogs.boxes,
                  (QList<ShownBox>{{ShownBox::Kind::error, message, "window_tests"}}));
+        QCOMPARE(clicks.count(), 1);
+        QVERIFY(!form->BtnConverti->isDown());
         QCOMPARE(decimal_separator(), '#');
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(form->isVisible());
