@@ -10,7 +10,9 @@ namespace vellaro {
 
 // Reads a text file line by line in large blocks. A line ends at CR LF or at a lone CR; a
 // LF alone is an ordinary character. A Ctrl-Z ends the input. Lines have no length limit:
-// memory grows only with the longest line.
+// memory grows only with the longest line. A conversion reads through BlockReader, which
+// hands out whole blocks of lines for cutting on several threads; this one-line-at-a-time
+// reader states the same rules in their plainest form, and BlockReader is held to it.
 class LineReader {
   public:
     static constexpr std::size_t default_block_size = 1 << 20;

@@ -46,7 +46,7 @@ Cut cut_one_by_one(const std::vector<std::string>& lines, std::uint8_t code, cha
 
 Cut cut_in_blocks(const MemoryFile& file, std::size_t block_size, unsigned cutters,
                   std::uint8_t code, char separator) {
-    InputFile input = InputFile::open(file.spec());
+    InputFile input = InputFile::open(file.file_spec());
     BlockReader reader(input, block_size);
     LineBlock first_block;
     reader.next(first_block);

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
 
     MemoryFile file(input);
-    InputFile opened = InputFile::open(file.spec());
+    InputFile opened = InputFile::open(file.file_spec());
     LineReader reader(opened, block_size);
     std::vector<std::string> got = read_all(reader, ask_twice);
 
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         property_failed("input " + printable(input) + ": more after the end");
     }
 
-    InputFile again = InputFile::open(file.spec());
+    InputFile again = InputFile::open(file.file_spec());
     BlockReader blocks(again, block_size);
     std::vector<std::string> in_blocks = read_all_in_blocks(blocks);
     if (in_blocks != expected) {

@@ -16,7 +16,7 @@ class MemoryFile {
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
 
-    FileSpec spec() const { return FileSpec{name_}; }
+    FileSpec file_spec() const { return FileSpec{name_}; }
     std::string contents() const;
 
   private:
