@@ -1,5 +1,6 @@
 #include "numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -168,10 +169,14 @@ bool slow_value(const DecimalParts& parts, double& value) {
 
 // ---- fixed notation ----
 
-// A non-negative decimal 0.digits × 10^point.
+// A non-negative decimal 0.digits × 10^point: 18 significant digits and room for a carry,
+// so that formatting a bar allocates nothing.
 struct Decimal {
-    std::string digits;
+    std::array<char, 20> digits{};
+    std::size_t count = 0;
     int point = 0;
+
+    std::string_view text() const noexcept { return {digits.data(), count}; }
 };
 
 Decimal eighteen_digits(double magnitude) {
@@ -181,9 +186,9 @@ Decimal eighteen_digits(double magnitude) {
     std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
     size_t e = text.find('e');
     Decimal decimal;
-    decimal.digits.reserve(20);
     for (char c : text.substr(0, e)) {
-        if (is_digit(c)) decimal.digits += c;
+        if (is_digit(c) && decimal.count < decimal.digits.size())
+            decimal.digits[decimal.count++] = c;
     }
     std::string_view exponent = text.substr(e + 1);
     if (exponent.starts_with('+')) exponent.remove_prefix(1);
@@ -194,37 +199,42 @@ Decimal eighteen_digits(double magnitude) {
 
 void round_half_up(Decimal& decimal, int decimals) {
     long keep = static_cast<long>(decimal.point) + decimals;
-    if (keep >= static_cast<long>(decimal.digits.size())) return;
+    if (keep >= static_cast<long>(decimal.count)) return;
     if (keep < 0) {
-        decimal.digits.clear();
+        decimal.count = 0;
         return;
     }
     bool up = decimal.digits[static_cast<size_t>(keep)] >= '5';
-    decimal.digits.resize(static_cast<size_t>(keep));
-    for (size_t i = decimal.digits.size(); up && i-- > 0;) {
+    decimal.count = static_cast<size_t>(keep);
+    for (size_t i = decimal.count; up && i-- > 0;) {
         up = decimal.digits[i] == '9';
         decimal.digits[i] = up ? '0' : static_cast<char>(decimal.digits[i] + 1);
     }
-    if (up) {
-        decimal.digits.insert(decimal.digits.begin(), '1');
+    if (up) {  // all nines: fewer than 18 digits were kept, so the carry has room
+        std::copy_backward(decimal.digits.begin(), decimal.digits.begin() + decimal.count,
+                           decimal.digits.begin() + decimal.count + 1);
+        decimal.digits[0] = '1';
+        ++decimal.count;
         ++decimal.point;
     }
 }
 
 char digit_at(const Decimal& decimal, int index) {
-    if (index < 0 || index >= static_cast<int>(decimal.digits.size())) return '0';
+    if (index < 0 || index >= static_cast<int>(decimal.count)) return '0';
     return decimal.digits[static_cast<size_t>(index)];
 }
 
 void append_exponent_form(std::string& out, Decimal decimal, char separator) {
-    while (decimal.digits.size() > 1 && decimal.digits.back() == '0') decimal.digits.pop_back();
+    while (decimal.count > 1 && decimal.digits[decimal.count - 1] == '0') --decimal.count;
     out += decimal.digits[0];
-    if (decimal.digits.size() > 1) {
+    if (decimal.count > 1) {
         out += separator;
-        out.append(decimal.digits, 1);
+        out.append(decimal.text().substr(1));
     }
     out += 'E';
-    out += std::to_string(decimal.point - 1);
+    char exponent[16];
+    auto written = std::to_chars(exponent, exponent + sizeof exponent, decimal.point - 1);
+    out.append(exponent, written.ptr);
 }
 
 void append_fixed_form(std::string& out, const Decimal& decimal, int decimals, char separator) {
@@ -286,7 +296,7 @@ void append_fixed(std::string& out, double value, int decimals, char separator) 
     }
     Decimal decimal = eighteen_digits(std::fabs(value));
     round_half_up(decimal, decimals);
-    bool zero = decimal.digits.find_first_not_of('0') == std::string::npos;
+    bool zero = decimal.text().find_first_not_of('0') == std::string_view::npos;
     if (value < 0 && !zero) out += '-';
     if (zero) decimal.point = 0;
     if (decimal.point > 18) {
