@@ -31,11 +31,8 @@ void write_bar(LineWriter& writer, std::string& line, std::uint8_t code, const B
 void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWriter& writer) {
     BlockReader reader(input);
     LineBlock first_block;
-    reader.next(first_block);
-    LineCursor first_lines(first_block.text());
-    std::string_view first_line;
-    first_lines.next(first_line);  // stays empty for an empty input
-    writer.write_line(recognise_layout(first_line, code));
+    const FirstLine first = read_first_line(reader, first_block);
+    writer.write_line(recognise_layout(first.line, code));
     const char separator = layout_separator(code);
     set_decimal_separator(separator);
     BarBuilder bars(host.period_minutes());
@@ -43,7 +40,7 @@ void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWri
     auto write_finished = [&](const StampedBar& finished) {
         write_bar(writer, line, code, bars, finished, separator);
     };
-    cut_and_fold(reader, first_lines.rest(), code, separator,
+    cut_and_fold(reader, first.rest, code, separator,
                  [&](std::span<const Tick> ticks) { bars.add_all(ticks, write_finished); });
     if (host.last_bar_wanted()) write_bar(writer, line, code, bars, bars.last_bar(), separator);
     // Only an output written out completely is reported as done.

@@ -104,4 +104,13 @@ bool LineCursor::next(std::string_view& line) noexcept {
     return true;
 }
 
+FirstLine read_first_line(BlockReader& reader, LineBlock& block) {
+    reader.next(block);
+    LineCursor cursor(block.text());
+    FirstLine first;
+    cursor.next(first.line);  // stays empty for an empty input
+    first.rest = cursor.rest();
+    return first;
+}
+
 }  // namespace vellaro

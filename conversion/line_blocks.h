@@ -67,4 +67,13 @@ class LineCursor {
     std::string_view rest_;
 };
 
+// The input's first line, read as a conversion reads it: from the first block, which block
+// holds afterwards; `rest` is the text of that block after the first line. The line is
+// empty for an empty input.
+struct FirstLine {
+    std::string_view line;
+    std::string_view rest;
+};
+FirstLine read_first_line(BlockReader& reader, LineBlock& block);
+
 }  // namespace vellaro

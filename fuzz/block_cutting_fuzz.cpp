@@ -49,14 +49,11 @@ Cut cut_in_blocks(const MemoryFile& file, std::size_t block_size, unsigned cutte
     InputFile input = InputFile::open(file.file_spec());
     BlockReader reader(input, block_size);
     LineBlock first_block;
-    reader.next(first_block);
-    LineCursor first_lines(first_block.text());
-    std::string_view first_line;
-    first_lines.next(first_line);
+    const FirstLine first = read_first_line(reader, first_block);
     Cut cut;
     try {
         cut_and_fold(
-            reader, first_lines.rest(), code, separator,
+            reader, first.rest, code, separator,
             [&](std::span<const Tick> ticks) {
                 for (const Tick& tick : ticks) cut.ticks.push_back(describe(tick));
             },

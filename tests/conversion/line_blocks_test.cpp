@@ -30,11 +30,10 @@ Lines read_by_block(const std::string& path, std::size_t block_size) {
     InputFile file = InputFile::open(FileSpec{path});
     BlockReader reader(file, block_size);
     LineBlock block;
-    reader.next(block);
-    LineCursor cursor(block.text());
+    const FirstLine first = read_first_line(reader, block);
+    LineCursor cursor(first.rest);
     std::string_view line;
-    cursor.next(line);
-    Lines lines{std::string(line)};
+    Lines lines{std::string(first.line)};
     for (;;) {
         while (cursor.next(line)) lines.emplace_back(line);
         if (!reader.next(block)) return lines;

@@ -62,15 +62,12 @@ Folded in_blocks(const std::string& path, std::uint8_t code, char separator, std
                  unsigned cutters, long fold_fails_at = -1) {
     InputFile file = InputFile::open(FileSpec{path});
     BlockReader reader(file, block_size);
-    LineBlock first;
-    reader.next(first);
-    LineCursor lines(first.text());
-    std::string_view first_line;
-    lines.next(first_line);
+    LineBlock first_block;
+    const FirstLine first = read_first_line(reader, first_block);
     Folded folded;
     try {
         cut_and_fold(
-            reader, lines.rest(), code, separator,
+            reader, first.rest, code, separator,
             [&](std::span<const Tick> ticks) {
                 EXPECT_FALSE(ticks.empty());
                 for (const Tick& tick : ticks) {
