@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build test run
+.PHONY: all setup build test test-native run
 
 all: build
 
@@ -14,7 +14,13 @@ build: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j$(JOBS)
 
-test: build
+# Every step in turn, the native suite first, going on after a failure so that none hides
+# another's result; ends with which steps passed, failed or were skipped.
+test: setup
+	@MAKE="$(MAKE)" BUILD=$(BUILD) WINDOWS_BUILD=$(WINDOWS_BUILD) \
+	    WINDOWS64_BUILD=$(WINDOWS64_BUILD) JOBS=$(JOBS) bash scripts/run-tests.sh
+
+test-native: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 run: build
@@ -23,28 +29,46 @@ run: build
 	        "or set DISPLAY to an X server." >&2; exit 1; fi
 	$(BUILD)/ui/Vellaro
 
-# The engine, vellaro-convert.exe and their tests as 32-bit Windows programs, cross-built
-# with MinGW-w64 and run under Wine in a prefix of their own (scripts/setup-windows.sh
-# installs both). The window and the benchmarks are not built for Windows here.
+# The engine, vellaro-convert.exe and their tests as Windows programs, cross-built with
+# MinGW-w64 in two widths from the same sources: 32-bit (WINDOWS_BUILD), the one shipped,
+# and 64-bit (WINDOWS64_BUILD), which runs where the kernel refuses 32-bit programs. Each is
+# tested under Wine of its width in a prefix of its own (scripts/setup-windows.sh installs
+# them). WIN32_RUN=no skips the 32-bit run as if the machine could not run it. The window
+# and the benchmarks are not built for Windows here.
 WINDOWS_BUILD ?= $(BUILD)-win
-WINE_RUN = env;-u;DISPLAY;-u;WAYLAND_DISPLAY;WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;wine
+WINDOWS64_BUILD ?= $(BUILD)-win64
 
-.PHONY: setup-windows windows test-windows
+# $(call windows_build,FOLDER,PROCESSOR,WIDTH)
+define windows_build
+	cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-$(2).cmake \
+	    -DVELLARO_WINDOW=OFF -DVELLARO_BENCH=OFF -DVELLARO_GTEST_SOURCES=/usr/src/googletest \
+	    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+	    "-DCMAKE_CROSSCOMPILING_EMULATOR=bash;$(CURDIR)/scripts/wine.sh;$(3);$(abspath $(1))/wineprefix"
+	cmake --build $(1) -j$(JOBS)
+endef
+
+.PHONY: setup-windows windows windows-32 windows-64 test-windows test-windows-32 test-windows-64
 
 setup-windows:
 	@bash scripts/setup-windows.sh
 
-windows: setup-windows
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
-	    -DVELLARO_WINDOW=OFF -DVELLARO_BENCH=OFF -DVELLARO_GTEST_SOURCES=/usr/src/googletest \
-	    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST "-DCMAKE_CROSSCOMPILING_EMULATOR=$(WINE_RUN)"
-	cmake --build $(WINDOWS_BUILD) -j$(JOBS)
+windows: windows-32 windows-64
 
-test-windows: windows
-	bash scripts/test-windows.sh $(WINDOWS_BUILD) $(JOBS)
+windows-32: setup-windows
+	$(call windows_build,$(WINDOWS_BUILD),i686,32)
 
-test: test-windows
+windows-64: setup-windows
+	$(call windows_build,$(WINDOWS64_BUILD),x86_64,64)
+
+# A skipped 32-bit run (status 77) is not a failure here; scripts/run-tests.sh reports it.
+test-windows-32: windows-32
+	@bash scripts/test-windows.sh 32 $(WINDOWS_BUILD) $(JOBS) || [ $$? -eq 77 ]
+
+test-windows-64: windows-64
+	bash scripts/test-windows.sh 64 $(WINDOWS64_BUILD) $(JOBS)
+
+test-windows: test-windows-64 test-windows-32
 
 # The whole test suite again under AddressSanitizer and UndefinedBehaviorSanitizer, in a
 # build folder of its own; any report fails the run. The window is tested in the main build.
@@ -73,8 +97,6 @@ test-fuzz: fuzz-build
 
 fuzz: fuzz-build
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_LONG_SECONDS)
-
-test: test-sanitize test-fuzz
 
 # Throughput and peak memory of vellaro-convert on large generated inputs, next to wc -l
 # (bench/run.sh; RUNS=n sets the timed runs, 5 by default). The inputs are made once into

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Installs what the Windows build and its tests need: the 32-bit MinGW-w64 compiler
-# (posix threads), GoogleTest's sources, and Wine with its 32-bit part, which needs the
-# i386 architecture. Does nothing when all are present.
+# Installs what the Windows builds and their tests need: the 32-bit and the 64-bit MinGW-w64
+# compilers (posix threads), GoogleTest's sources and 64-bit Wine always; the i386
+# architecture and 32-bit Wine only where this machine can run 32-bit programs
+# (scripts/can-run-32bit.sh). Does nothing when all are present.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
-packages=(g++-mingw-w64-i686-posix googletest wine wine32:i386 cmake make)
+packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 file cmake make)
+runs_32bit=no
+if bash "$here/can-run-32bit.sh" >/dev/null; then
+    runs_32bit=yes
+    packages+=(wine32:i386)
+fi
 
 installed() {
     local status
@@ -20,7 +27,7 @@ done
 
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [[ $runs_32bit == yes ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     $sudo dpkg --add-architecture i386
 fi
 echo "Installing: ${missing[*]}"

@@ -1,25 +1,50 @@
 #!/usr/bin/env bash
-# Runs the Windows build's tests under Wine: headless, in a prefix inside the build folder
-# that is set up once, with one Wine server kept up for the whole run.
-# Usage: scripts/test-windows.sh BUILD_FOLDER [JOBS]
+# Runs one width of the Windows build's tests under Wine of that width: headless, in a
+# prefix inside the build folder that is set up once, with one Wine server kept up for the
+# whole run. Where the machine cannot run 32-bit programs, the 32-bit run is skipped with
+# one line that says why (exit status 77), after checking that its programs are PE32.
+# Usage: scripts/test-windows.sh 32|64 BUILD_FOLDER [JOBS]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-jobs=${2:-2}
+here=$(cd "$(dirname "$0")" && pwd)
+width=$1
+build=$(cd "$2" && pwd)
+jobs=${3:-2}
 
-unset DISPLAY WAYLAND_DISPLAY
-export WINEPREFIX="$build/wineprefix"
-export WINEDEBUG=-all
-# No Mono or Gecko: console programs need neither, and nothing may be downloaded.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# Every program of the build must be a Windows program of its width.
+check_programs() {
+    local format="PE32 executable" program description count=0
+    [[ $width == 64 ]] && format="PE32+ executable"
+    while IFS= read -r program; do
+        description=$(file -b "$program")
+        if [[ $description != "$format"* ]]; then
+            echo "$program is not a $width-bit Windows program: $description" >&2
+            exit 1
+        fi
+        count=$((count + 1))
+    done < <(find "$build" -name '*.exe' -not -path '*/wineprefix/*' -not -path '*/CMakeFiles/*')
+    if [[ $count -eq 0 || ! -f "$build/cli/vellaro-convert.exe" ]]; then
+        echo "no Windows programs in $build" >&2
+        exit 1
+    fi
+    echo "$width-bit Windows build: $count programs, all ${format%% *}"
+}
 
+check_programs
+if [[ $width == 32 ]] && ! reason=$(bash "$here/can-run-32bit.sh"); then
+    echo "32-bit Windows tests skipped: $reason (its programs were built and are PE32)"
+    exit 77
+fi
+
+source "$here/wine-env.sh"
+wine_env "$width" "$build/wineprefix"
 # Started first, so that every program of the run shares this one server; it ends by
 # itself a little after the last of them should this script be cut short.
-wineserver --persistent=30 2>/dev/null || true
-trap 'wineserver --kill' EXIT
-[[ -f "$WINEPREFIX/system.reg" ]] || echo "Setting up the Wine prefix $WINEPREFIX"
+"$WINESERVER" --persistent=30 2>/dev/null || true
+trap '"$WINESERVER" --kill' EXIT
+[[ -f "$WINEPREFIX/system.reg" ]] || echo "Setting up the $width-bit Wine prefix $WINEPREFIX"
 # Creates the prefix the first time, and starts its background services before any test
 # does: started by a test program they would inherit its output and keep ctest waiting.
-wineboot </dev/null >/dev/null 2>&1
+"$WINELOADER" wineboot </dev/null >/dev/null 2>&1
 
 # Each test takes a second or two: one that hangs fails early instead of holding up the run.
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 60
