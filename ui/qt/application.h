@@ -32,8 +32,4 @@ class Application : public QApplication {
 // before it could unwind through Qt's own code, which is not built to let exceptions pass.
 void run_handler(const std::function<void()>& handler) noexcept;
 
-// The executable's file name without folder and without everything from its first '.' on,
-// first character as it stands and the rest in lower case.
-QString application_title(const QString& executable_path);
-
 }  // namespace vellaro::ui

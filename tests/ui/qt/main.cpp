@@ -1,7 +1,7 @@
 // Runs every window test class under one application object, whose error box is answered
 // by the scripted dialogs.
 #include "form_test_case.h"
-#include "ui/application.h"
+#include "ui/qt/application.h"
 
 int main(int argc, char** argv) {
     using namespace vellaro::ui::testing;

@@ -33,8 +33,4 @@ class SpinEdit : public QAbstractSpinBox {
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-// The integer written in text: an optional sign and decimal digits, within int's range;
-// anything else gives 0.
-int integer_in(const QString& text);
-
 }  // namespace vellaro::ui

@@ -8,16 +8,16 @@
 #include <cstdint>
 
 #include "application.h"
-#include "conversion/conversion_run.h"
 #include "dialogs.h"
 #include "spin_edit.h"
+#include "ui/form/form_host.h"
 
 namespace vellaro::ui {
 
 // The program's one window: the user names the input and output files, chooses the bar
 // length and the last-bar option, and starts the conversion, which reads each setting from
 // its control when it needs it.
-class TFormVellaro : public QWidget, private ConversionHost {
+class TFormVellaro : public QWidget, private form::FormView {
     Q_OBJECT
 
   public:
@@ -42,6 +42,7 @@ class TFormVellaro : public QWidget, private ConversionHost {
     FileDialog SaveDialog1{FileDialog::Kind::save, {}, {}};
 
   private:
+    QWidget* component(std::string_view name) const;
     void set_up_components();
     void set_up_keyboard();
 
@@ -58,10 +59,10 @@ class TFormVellaro : public QWidget, private ConversionHost {
     void SpinEditPeriodoChange();
     void BtnConvertiClick();
 
-    FileSpec input_file() override;
-    FileSpec output_file() override;
-    int period_minutes() override;
-    bool last_bar_wanted() override;
+    std::string input_name() override;
+    std::string output_name() override;
+    std::string period_text() override;
+    bool last_bar_checked() override;
     bool ask_yes_no(std::string_view text, std::string_view caption) override;
     void inform(std::string_view text, std::string_view caption) override;
 

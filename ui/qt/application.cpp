@@ -1,12 +1,12 @@
 #include "application.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <exception>
 
 #include "conversion/decimal_separator.h"
 #include "conversion/failure.h"
 #include "dialogs.h"
+#include "ui/form/form_rules.h"
 
 namespace vellaro::ui {
 namespace {
@@ -20,16 +20,10 @@ char system_decimal_separator() {
 
 }  // namespace
 
-QString application_title(const QString& executable_path) {
-    const QString name = QFileInfo(executable_path).fileName();
-    const QString stem = name.left(name.indexOf(u'.'));
-    return stem.left(1) + stem.mid(1).toLower();
-}
-
 Application::Application(int& argc, char** argv, Dialogs& dialogs)
     : QApplication(argc, argv),
       dialogs_(dialogs),
-      title_(application_title(applicationFilePath())) {
+      title_(QString::fromStdString(form::application_title(applicationFilePath().toStdString()))) {
     set_decimal_separator(system_decimal_separator());
 }
 

@@ -4,16 +4,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
-#include <limits>
 
 #include "conversion/decimal_separator.h"
+#include "ui/form/form_rules.h"
 
 namespace vellaro::ui {
 namespace {
 
 bool typable(QChar c) {
-    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' ||
-           c == QChar::fromLatin1(decimal_separator());
+    return form::period_accepts_typed(c.unicode(), decimal_separator());
 }
 
 bool is_enter(const QKeyEvent& event) {
@@ -31,29 +30,12 @@ bool types_text(const QKeyEvent& event) {
 
 }  // namespace
 
-int integer_in(const QString& text) {
-    qsizetype i = 0;
-    const bool negative = !text.isEmpty() && text.front() == u'-';
-    if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) ++i;
-    if (i == text.size()) return 0;
-    long long magnitude = 0;
-    const long long limit = negative ? -static_cast<long long>(std::numeric_limits<int>::min())
-                                     : std::numeric_limits<int>::max();
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c < u'0' || c > u'9') return 0;
-        magnitude = magnitude * 10 + (c.unicode() - u'0');
-        if (magnitude > limit) return 0;
-    }
-    return static_cast<int>(negative ? -magnitude : magnitude);
-}
-
 SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
     connect(lineEdit(), &QLineEdit::textChanged, this, &SpinEdit::changed);
 }
 
 int SpinEdit::value() const {
-    return integer_in(lineEdit()->text());
+    return form::period_value(lineEdit()->text().toStdString());
 }
 
 void SpinEdit::setValue(int value) {
@@ -61,8 +43,7 @@ void SpinEdit::setValue(int value) {
 }
 
 void SpinEdit::stepBy(int steps) {
-    // Past the ends of int the value wraps around, as a 32-bit sum does.
-    setValue(static_cast<int>(static_cast<unsigned>(value()) + static_cast<unsigned>(steps)));
+    setValue(form::stepped_period(value(), steps));
 }
 
 QValidator::State SpinEdit::validate(QString&, int&) const {

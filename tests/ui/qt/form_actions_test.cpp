@@ -9,7 +9,7 @@
 
 #include "conversion/decimal_separator.h"
 #include "form_test_case.h"
-#include "ui/application.h"
+#include "ui/qt/application.h"
 
 namespace vellaro::ui::testing {
 namespace {
@@ -201,27 +201,6 @@ class ActionTest : public FormTestCase {
         editor_of(form->SpinEditPeriodo)->setText(QStringLiteral("5"));
         convert();
         QCOMPARE(dialogs.boxes, QList<ShownBox>{completion});
-    }
-
-    void applicationTitle_data() {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("as it stands") << "/usr/bin/Vellaro"
-                                      << "Vellaro";
-        QTest::newRow("the rest lower case") << "C:/Programmi/VELLARO.EXE"
-                                             << "Vellaro";
-        QTest::newRow("the first as it stands") << "/opt/vellaro"
-                                                << "vellaro";
-        QTest::newRow("from the first dot") << "/opt/Conv.2004.exe"
-                                            << "Conv";
-        QTest::newRow("dots in folders") << "/opt/v.1/Vai"
-                                         << "Vai";
-    }
-
-    void applicationTitle() {
-        QFETCH(QString, path);
-        QFETCH(QString, title);
-        QCOMPARE(application_title(path), title);
     }
 
     // The tests run with an Italian locale; the separator at start-up is its decimal comma.

@@ -112,27 +112,6 @@ class PeriodTest : public FormTestCase {
         editor()->setText(QString());
         QCOMPARE(editor()->text(), QStringLiteral("1"));
     }
-
-    void integerInText_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("value");
-        QTest::newRow("digits") << "1439" << 1439;
-        QTest::newRow("signs") << "-12" << -12;
-        QTest::newRow("plus") << "+7" << 7;
-        QTest::newRow("int's ends") << "-2147483648" << -2147483647 - 1;
-        QTest::newRow("past int") << "2147483648" << 0;
-        QTest::newRow("empty") << "" << 0;
-        QTest::newRow("a sign alone") << "-" << 0;
-        QTest::newRow("blank before") << " 5" << 0;
-        QTest::newRow("decimal") << "5,0" << 0;
-        QTest::newRow("two signs") << "+-5" << 0;
-    }
-
-    void integerInText() {
-        QFETCH(QString, text);
-        QFETCH(int, value);
-        QCOMPARE(integer_in(text), value);
-    }
 };
 
 int run_period_tests(ScriptedDialogs& dialogs, int argc, char** argv) {

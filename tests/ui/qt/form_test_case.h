@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "scripted_dialogs.h"
-#include "ui/form_vellaro.h"
+#include "ui/qt/form_vellaro.h"
 
 class QLineEdit;
 

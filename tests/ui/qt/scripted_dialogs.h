@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ui/dialogs.h"
+#include "ui/qt/dialogs.h"
 
 namespace vellaro::ui::testing {
 

@@ -1,0 +1,220 @@
+#include "form_vellaro.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QScreen>
+#include <algorithm>
+#include <initializer_list>
+
+#include "ui/form/form_layout.h"
+#include "ui/form/form_rules.h"
+
+namespace vellaro::ui {
+namespace {
+
+constexpr Qt::WindowFlags window_flags = Qt::Window | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                         Qt::MSWindowsFixedSizeDialogHint;
+
+QString from_utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The face the window was drawn for, or the one closest to it in metrics.
+QFont window_font() {
+    const QString face = from_utf8(form::font_face);
+    const bool original = QFontDatabase::families().contains(face);
+    QFont font(original ? face : QStringLiteral("Liberation Sans"));
+    font.setPointSize(form::font_points);
+    return font;
+}
+
+// A cursor shape shown over the whole application for the life of the object.
+class OverrideCursor {
+  public:
+    explicit OverrideCursor(Qt::CursorShape shape) { QApplication::setOverrideCursor(shape); }
+    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
+    OverrideCursor(const OverrideCursor&) = delete;
+    OverrideCursor& operator=(const OverrideCursor&) = delete;
+};
+
+std::string file_name(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+// Labels draw from their top left corner and, like the original's auto-sized ones, grow to
+// the right when their text needs more room than its face took there.
+void set_caption(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+}
+
+void set_step_number(QLabel* label, const QString& text) {
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSize(form::step_number_points);
+    label->setFont(font);
+    set_caption(label, text);
+    QPalette palette = label->palette();
+    const auto& navy = form::step_number_colour;
+    palette.setColor(QPalette::WindowText, QColor(navy[0], navy[1], navy[2]));
+    label->setPalette(palette);
+}
+
+void set_button(QPushButton* button, const QString& text, const QString& hint) {
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setCursor(Qt::PointingHandCursor);
+    // Enter clicks the focused button, as Space does; no button takes Enter for the window.
+    button->setAutoDefault(true);
+}
+
+// Gives the widget the control's caption, hint, font and starting state.
+void set_up_as(QWidget* widget, const form::Control& control) {
+    const QString caption = from_utf8(control.caption);
+    switch (control.kind) {
+        case form::Kind::label:
+            if (control.step_number) {
+                set_step_number(static_cast<QLabel*>(widget), caption);
+            } else {
+                set_caption(static_cast<QLabel*>(widget), caption);
+            }
+            break;
+        case form::Kind::edit:
+            static_cast<QLineEdit*>(widget)->setText(caption);
+            break;
+        case form::Kind::button:
+            set_button(static_cast<QPushButton*>(widget), caption, from_utf8(control.hint));
+            break;
+        case form::Kind::check_box:
+            static_cast<QCheckBox*>(widget)->setText(caption);
+            static_cast<QCheckBox*>(widget)->setChecked(form::last_bar_at_start);
+            break;
+        case form::Kind::spin_edit:
+            static_cast<SpinEdit*>(widget)->setValue(form::period_value(control.caption));
+            break;
+    }
+}
+
+}  // namespace
+
+TFormVellaro::TFormVellaro(Dialogs& dialogs) : QWidget(nullptr, window_flags), dialogs_(dialogs) {
+    setObjectName(from_utf8(form::window_name));
+    setWindowTitle(from_utf8(form::window_caption));
+    setFont(window_font());
+    setFixedSize(form::client_width, form::client_height);
+    move(QGuiApplication::primaryScreen()->availableGeometry().center() - rect().center());
+    set_up_components();
+    set_up_keyboard();
+
+    connect_handler(BtnSfogliaIn, &QPushButton::clicked, &TFormVellaro::BtnSfogliaInClick);
+    connect_handler(BtnSfogliaOut, &QPushButton::clicked, &TFormVellaro::BtnSfogliaOutClick);
+    connect_handler(SpinEditPeriodo, &SpinEdit::changed, &TFormVellaro::SpinEditPeriodoChange);
+    connect_handler(BtnConverti, &QPushButton::clicked, &TFormVellaro::BtnConvertiClick);
+    FormCreate();
+}
+
+QWidget* TFormVellaro::component(std::string_view name) const {
+    return findChild<QWidget*>(from_utf8(name), Qt::FindDirectChildrenOnly);
+}
+
+void TFormVellaro::set_up_components() {
+    // Each member is named after the control it draws.
+    const std::pair<QWidget*, const char*> members[] = {
+        {Label3, "Label3"},
+        {Label1, "Label1"},
+        {EditIn, "EditIn"},
+        {BtnSfogliaIn, "BtnSfogliaIn"},
+        {Label4, "Label4"},
+        {Label2, "Label2"},
+        {EditOut, "EditOut"},
+        {BtnSfogliaOut, "BtnSfogliaOut"},
+        {Label6, "Label6"},
+        {Label7, "Label7"},
+        {SpinEditPeriodo, "SpinEditPeriodo"},
+        {CheckBoxUltimaBarra, "CheckBoxUltimaBarra"},
+        {Label5, "Label5"},
+        {BtnConverti, "BtnConverti"}};
+    for (const auto& [widget, name] : members) widget->setObjectName(QLatin1StringView(name));
+    for (const form::Control& control : form::controls()) {
+        QWidget* widget = component(control.name);
+        widget->setGeometry(control.left, control.top, control.width, control.height);
+        set_up_as(widget, control);
+    }
+}
+
+void TFormVellaro::set_up_keyboard() {
+    // Alt and the marked letter of a caption focus the box it names.
+    for (const form::Control& control : form::controls()) {
+        if (!control.buddy.empty()) {
+            static_cast<QLabel*>(component(control.name))->setBuddy(component(control.buddy));
+        }
+    }
+    const auto order = form::tab_order();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        setTabOrder(component(order[i - 1]), component(order[i]));
+    }
+    EditIn->setFocus();
+}
+
+void TFormVellaro::FormCreate() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    OpenDialog1.initial_dir = folder;
+    SaveDialog1.initial_dir = folder;
+}
+
+void TFormVellaro::BtnSfogliaInClick() {
+    if (!dialogs_.choose_file(this, OpenDialog1)) return;
+    EditIn->setText(OpenDialog1.file_name);
+    const auto output = form::output_for_chosen_input(OpenDialog1.file_name.toStdString(),
+                                                      EditOut->text().toStdString());
+    if (output) EditOut->setText(QString::fromStdString(*output));
+}
+
+void TFormVellaro::BtnSfogliaOutClick() {
+    if (dialogs_.choose_file(this, SaveDialog1)) EditOut->setText(SaveDialog1.file_name);
+}
+
+void TFormVellaro::SpinEditPeriodoChange() {
+    const int value = SpinEditPeriodo->value();
+    if (form::corrected_period(value) != value) {
+        SpinEditPeriodo->setValue(form::corrected_period(value));
+    }
+}
+
+void TFormVellaro::BtnConvertiClick() {
+    OverrideCursor busy(Qt::WaitCursor);
+    form::FormHost host(*this);
+    run_conversion(host, Formato);
+}
+
+std::string TFormVellaro::input_name() {
+    return file_name(EditIn->text());
+}
+
+std::string TFormVellaro::output_name() {
+    return file_name(EditOut->text());
+}
+
+std::string TFormVellaro::period_text() {
+    return SpinEditPeriodo->text().toStdString();
+}
+
+bool TFormVellaro::last_bar_checked() {
+    return CheckBoxUltimaBarra->isChecked();
+}
+
+// The boxes wait for the user, so they show the normal cursor in the middle of a run.
+bool TFormVellaro::ask_yes_no(std::string_view text, std::string_view caption) {
+    OverrideCursor normal(Qt::ArrowCursor);
+    return dialogs_.ask_yes_no(this, from_utf8(text), from_utf8(caption));
+}
+
+void TFormVellaro::inform(std::string_view text, std::string_view caption) {
+    OverrideCursor normal(Qt::ArrowCursor);
+    dialogs_.inform(this, from_utf8(text), from_utf8(caption));
+}
+
+}  // namespace vellaro::ui
