@@ -13,7 +13,7 @@ failed=0
 # step DESCRIPTION COMMAND...: status 77 from the command means skipped; its last line of
 # output says why.
 step() {
-    local description=$1 log status
+    local description=$1 log status reason
     shift
     echo "=== $description"
     log=$(mktemp)
@@ -22,7 +22,8 @@ step() {
     if [[ $status -eq 0 ]]; then
         summary+=("passed   $description")
     elif [[ $status -eq 77 ]]; then
-        summary+=("skipped  $description: $(tail -n 1 "$log")")
+        reason=$(tail -n 1 "$log")
+        summary+=("skipped  $description: ${reason#*skipped: }")
     else
         summary+=("FAILED   $description (status $status)")
         failed=1
