@@ -42,7 +42,7 @@ WINDOWS64_BUILD ?= $(BUILD)-win64
 define windows_build
 	cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-$(2).cmake \
-	    -DVELLARO_WINDOW=OFF -DVELLARO_BENCH=OFF -DVELLARO_GTEST_SOURCES=/usr/src/googletest \
+	    -DVELLARO_WINDOW=ON -DVELLARO_BENCH=OFF -DVELLARO_GTEST_SOURCES=/usr/src/googletest \
 	    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
 	    "-DCMAKE_CROSSCOMPILING_EMULATOR=bash;$(CURDIR)/scripts/wine.sh;$(3);$(abspath $(1))/wineprefix"
 	cmake --build $(1) -j$(JOBS)

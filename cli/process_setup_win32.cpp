@@ -6,20 +6,9 @@
 #include <shellapi.h>
 
 #include "cli/process_setup.h"
+#include "conversion/wide_text.h"
 
 namespace vellaro::cli {
-namespace {
-
-std::string utf8(const wchar_t* text) {
-    int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string result(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-    result.pop_back();
-    return result;
-}
-
-}  // namespace
 
 // The messages are UTF-8: the console shows them so while the command runs, and gets its
 // own code pages back afterwards. Without a console both calls fail and change nothing.
@@ -40,7 +29,7 @@ std::vector<std::string> ProcessSetup::arguments(int argc, char** argv) const {
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (wide == nullptr) return std::vector<std::string>(argv + 1, argv + argc);
     std::vector<std::string> result;
-    for (int i = 1; i < count; ++i) result.push_back(utf8(wide[i]));
+    for (int i = 1; i < count; ++i) result.push_back(to_utf8(wide[i]));
     ::LocalFree(wide);
     return result;
 }

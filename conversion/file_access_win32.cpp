@@ -10,26 +10,13 @@
 
 #include "failure.h"
 #include "file_access.h"
+#include "wide_text.h"
 
 namespace vellaro {
 namespace {
 
 [[noreturn]] void throw_last_error() {
     throw FileFailure(static_cast<int>(::GetLastError()));
-}
-
-// Names are UTF-8 inside the program; Windows takes them as UTF-16. False when the name
-// is not UTF-8.
-bool to_wide(std::string_view name, std::wstring& wide) {
-    wide.clear();
-    if (name.empty()) return true;
-    int size = static_cast<int>(name.size());
-    int length =
-        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
-    if (length == 0) return false;
-    wide.resize(static_cast<std::size_t>(length));
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), length);
-    return true;
 }
 
 std::wstring wide_name(std::string_view name) {

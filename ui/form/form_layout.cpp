@@ -25,7 +25,7 @@ constexpr Control box(std::string_view name, Kind kind, int left, int top, int w
     return {name, kind, left, top, width, height, caption, hint, tab_order, {}};
 }
 
-constexpr std::array<Control, 14> table = {{
+constexpr std::array<Control, control_count> table = {{
     step("Label3", 24, 24, 28, "1."),
     label("Label1", 64, 16, 63, "&File &Originale:", "EditIn"),
     box("EditIn", Kind::edit, 64, 32, 369, 21, "", {}, 0),
@@ -56,7 +56,7 @@ constexpr std::array<std::string_view, tab_stops> order = [] {
 
 }  // namespace
 
-std::span<const Control> controls() {
+std::span<const Control, control_count> controls() {
     return table;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -32,8 +33,10 @@ struct Control {
     bool step_number = false;  // a large navy "1." to "4."
 };
 
+inline constexpr std::size_t control_count = 14;
+
 // In the order they are created.
-std::span<const Control> controls();
+std::span<const Control, control_count> controls();
 
 // The control of that name; throws std::out_of_range for an unknown name.
 const Control& control(std::string_view name);
