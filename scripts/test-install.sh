@@ -17,10 +17,11 @@ export LC_ALL=C.UTF-8
 # theme; the convert button's key on empty fields brings up the error box, captioned
 # with the program's name.
 window_on_display() {
-    local title="Conversione intraday -> OHLC" window box pid
-    wait_for() {
-        local _
-        for _ in $(seq 100); do
+    local title="Conversione intraday -> OHLC" window box name pid _
+    # The first visible window of that caption, waiting up to TRIES × 0.2 s for it.
+    visible() {
+        local tries=$2
+        while ((tries-- > 0)); do
             xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep . && return 0
             sleep 0.2
         done
@@ -28,12 +29,28 @@ window_on_display() {
     }
     (cd / && exec "$1/bin/Vellaro") &
     pid=$!
-    window=$(wait_for "^$title\$") || { echo "no window \"$title\""; kill $pid; return 1; }
+    window=$(visible "^$title\$" 150) || { echo "no window \"$title\""; kill $pid; return 1; }
+    # The icon may be set just after the window shows.
+    for _ in $(seq 25); do
+        xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' && break
+        sleep 0.2
+    done
     xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' ||
         { echo "the window has no icon"; kill $pid; return 1; }
-    xdotool windowfocus --sync "$window" && xdotool key alt+v
-    box=$(wait_for '^Vellaro$') || { echo "no error box captioned Vellaro"; kill $pid; return 1; }
+    # A key pressed before the window takes the focus is lost: press it again until the box
+    # shows; once it does, the box takes any further key.
+    for _ in $(seq 10); do
+        xdotool windowfocus --sync "$window" && xdotool key alt+v
+        box=$(visible '^Vellaro$' 15) || continue
+        # The search ignores case; the caption must be exactly the program's name.
+        name=$(xdotool getwindowname "$box")
+        kill $pid
+        [[ "$name" == Vellaro ]] || { echo "the error box is captioned \"$name\""; return 1; }
+        return 0
+    done
+    echo "no error box captioned Vellaro"
     kill $pid
+    return 1
 }
 if [[ "${TEST_INSTALL_ON_DISPLAY:-}" ]]; then
     window_on_display "$TEST_INSTALL_ON_DISPLAY"
@@ -43,8 +60,9 @@ fi
 work=$(mktemp -d)
 chmod 755 "$work"
 package_installed_here=no
+# A package installed here is purged in the end, whatever a failed check left of it.
 cleanup() {
-    if [[ $package_installed_here == yes ]]; then dpkg -r vellaro >/dev/null 2>&1; fi
+    if [[ $package_installed_here == yes ]]; then dpkg -P vellaro >/dev/null 2>&1; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -132,8 +150,15 @@ page_covers_help() {
     help=$("$usr/bin/vellaro-convert" --help) || return 1
     # Wide enough that no word is broken at a line's end.
     page=$(MANWIDTH=250 render_man "$usr/share/man/man1/vellaro-convert.1.gz") || return 1
-    for word in $(grep -oE -- '(^|[][ |,])--?[a-z][a-z-]*|USCITA|INGRESSO|\.tx2' <<<"$help" |
-        sed 's/^[][ |,]//' | sort -u); do
+    # Each option of the help heads an item of OPZIONI.
+    local options
+    options=$(sed -n '/^OPZIONI$/,/^FORMATI$/p' <<<"$page" | grep -E '^ {7}-')
+    for word in $(grep -oE -- '(^|[][ |,])--?[a-z][a-z-]*' <<<"$help" | sed 's/^[][ |,]//' |
+        sort -u); do
+        grep -qE -- "(^| )$word(,| |$)" <<<"$options" ||
+            { echo "OPZIONI does not describe $word"; missing=1; }
+    done
+    for word in USCITA INGRESSO .tx2 ' - '; do
         grep -qF -- "$word" <<<"$page" || { echo "the page lacks $word"; missing=1; }
     done
     for heading in SINTESI OPZIONI FORMATI "STATO DI USCITA" ESEMPI; do
@@ -289,7 +314,6 @@ installed_package_works_and_goes() {
     [[ "$(man -w vellaro-convert)" == /usr/share/man/man1/vellaro-convert.1.gz ]] ||
         { echo "man does not find vellaro-convert"; return 1; }
     dpkg -r vellaro || return 1
-    package_installed_here=no
     local left=0 file
     for file in $files /usr/share/doc/vellaro; do
         [[ -e "$file" ]] && { echo "left behind: $file"; left=1; }
