@@ -23,6 +23,16 @@ test: setup
 test-native: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
+# The Debian package, $(BUILD)/vellaro_1.0.0_amd64.deb, of what `cmake --install` installs.
+.PHONY: package test-install
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Installs into a temporary DESTDIR and checks the installed programs, the menu entry, the
+# icon, the manual pages and the package (scripts/test-install.sh).
+test-install: package
+	bash scripts/test-install.sh $(BUILD)
+
 run: build
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
 	    echo "No display to show the window on: run it as 'xvfb-run make run'," \

@@ -36,6 +36,7 @@ windows_tests() {
 }
 
 step "native tests ($BUILD)" make_step test-native
+step "install, menu entry, manual pages and Debian package ($BUILD)" make_step test-install
 step "tests under AddressSanitizer and UBSan" make_step test-sanitize
 step "fuzz targets" make_step test-fuzz
 step "Windows 64-bit tests under 64-bit Wine ($WINDOWS64_BUILD)" windows_tests 64 "$WINDOWS64_BUILD"
