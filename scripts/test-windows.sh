@@ -45,6 +45,9 @@ trap '"$WINESERVER" --kill' EXIT
 # Creates the prefix the first time, and starts its background services before any test
 # does: started by a test program they would inherit its output and keep ctest waiting.
 "$WINELOADER" wineboot </dev/null >/dev/null 2>&1
+# Windows with no display: the null graphics driver still runs windows, message boxes,
+# file dialogs and keyboard input.
+"$WINELOADER" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
 
 # Each test takes a second or two: one that hangs fails early instead of holding up the run.
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 60

@@ -214,13 +214,20 @@ void TFormVellaro::size_labels() {
 // The arrows take the right end of the period box. They never move a position of their
 // own: each press is a step of the text's value, so nothing is clamped.
 void TFormVellaro::create_period_arrows() {
-    arrows_ = ::CreateWindowExW(0, UPDOWN_CLASSW, nullptr,
-                                WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_NOTHOUSANDS, 0, 0, 0,
-                                0, window_, nullptr, instance(), nullptr);
+    const form::Control& box = form::control("SpinEditPeriodo");
+    const int width = ::GetSystemMetrics(SM_CXVSCROLL);
+    const int right = scaled(box.left + box.width);
+    arrows_ = ::CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | UDS_NOTHOUSANDS,
+                                right - width, scaled(box.top), width, scaled(box.height), window_,
+                                nullptr, instance(), nullptr);
     if (arrows_ == nullptr) throw std::runtime_error("cannot create the period arrows");
     ::SendMessageW(arrows_, UDM_SETRANGE32, static_cast<WPARAM>(-1000), 1000);
     ::SendMessageW(arrows_, UDM_SETPOS32, 0, 0);
-    ::SendMessageW(arrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(control("SpinEditPeriodo")), 0);
+    // Placed again once created: the control narrows itself as it is created.
+    ::SetWindowPos(arrows_, nullptr, right - width, scaled(box.top), width, scaled(box.height),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(control("SpinEditPeriodo"), nullptr, 0, 0, right - width - scaled(box.left),
+                   scaled(box.height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TFormVellaro::create_hints() {

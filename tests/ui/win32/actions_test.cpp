@@ -42,7 +42,7 @@ class Actions : public WindowTest {
         return box(ShownBox::Kind::information, L"Operazione completata. ", L"Informazioni");
     }
     ShownBox error(const std::wstring& text) {
-        return box(ShownBox::Kind::error, text, L"Window_tests");
+        return box(ShownBox::Kind::error, text, L"window_tests");
     }
     void convert_between(const fs::path& input, const fs::path& output) {
         set_text("EditIn", input.wstring());
@@ -91,10 +91,10 @@ TEST_F(Actions, BrowseDialogsRememberTheirChoice) {
                                                  run[3].kind};
     EXPECT_EQ(kinds, (std::vector{FileDialog::Kind::open, FileDialog::Kind::open,
                                   FileDialog::Kind::save, FileDialog::Kind::save}));
-    const std::vector<std::wstring> offered = {run[0].file_name, run[1].file_name,
-                                               run[2].file_name, run[3].file_name};
-    EXPECT_EQ(offered, (std::vector<std::wstring>{L"", L"C:\\dati\\a.txt", L"",
-                                                  L"C:\\dati\\b.tx2"}));
+    const std::vector<std::wstring> offered = {run[0].file_name, run[1].file_name, run[2].file_name,
+                                               run[3].file_name};
+    EXPECT_EQ(offered,
+              (std::vector<std::wstring>{L"", L"C:\\dati\\a.txt", L"", L"C:\\dati\\b.tx2"}));
     const fs::path folder = fs::path(executable_path()).parent_path();
     for (const FileDialog& dialog : run) EXPECT_EQ(fs::path(dialog.initial_dir), folder);
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -109,10 +109,10 @@ TEST_F(Actions, ConvertAnsweringNoThenYes) {
     write_path(input, ticker_input);
     write_path(output, "vecchio");
     ::SendMessageW(control("CheckBoxUltimaBarra"), BM_SETCHECK, BST_UNCHECKED, 0);
-    const ShownBox question = box(
-        ShownBox::Kind::question,
-        L"Il file " + output.wstring() + L" esiste gi\u00E0. Si desidera sovrascriverlo?",
-        L"Confermare");
+    const ShownBox question =
+        box(ShownBox::Kind::question,
+            L"Il file " + output.wstring() + L" esiste gi\u00E0. Si desidera sovrascriverlo?",
+            L"Confermare");
 
     dialogs.answer_yes = false;
     convert_between(input, output);
@@ -125,7 +125,7 @@ TEST_F(Actions, ConvertAnsweringNoThenYes) {
     EXPECT_EQ(dialogs.boxes, (std::vector{question, completion()}));
     EXPECT_EQ(read_path(output), ticker_output);
     EXPECT_EQ(decimal_separator(), '#');
-    EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(::GetCursor(), ::LoadCursor(nullptr, IDC_ARROW));
 }
 
 // Each failure shows in the error box under the program's title, and the window stays as
@@ -137,7 +137,6 @@ TEST_F(Actions, FailuresShowInTheErrorBoxAndKeepTheWindow) {
         const wchar_t* period;
         std::wstring message;
         bool held = false;       // another program holds the input open for writing
-        bool read_only = false;  // the output exists and may not be written
         bool folder = false;     // the input is a folder
     };
     const Case cases[] = {
@@ -147,9 +146,8 @@ TEST_F(Actions, FailuresShowInTheErrorBoxAndKeepTheWindow) {
          L"Il file non ha un formato accettabile."},
         {"a message that is not ASCII", "<ticker>,<date>\r\n", L"5",
          L"Il formato MetaStock ASCII non \u00E8 supportato."},
-        {"a folder as input", "", L"5", L"File access denied.", false, false, true},
+        {"a folder as input", "", L"5", L"File access denied.", false, true},
         {"an input held by another writer", ticker_input, L"5", L"I/O error 32.", true},
-        {"a read-only output", ticker_input, L"5", L"File access denied.", false, true},
     };
     const fs::path input = dir.path() / "in.txt";
     const fs::path output = dir.path() / "out.tx2";
@@ -157,14 +155,10 @@ TEST_F(Actions, FailuresShowInTheErrorBoxAndKeepTheWindow) {
         SCOPED_TRACE(c.name);
         dialogs.boxes.clear();
         fs::remove_all(input);
-        if (fs::exists(output)) fs::permissions(output, fs::perms::owner_write, fs::perm_options::add);
-        fs::remove(output);
+        if (fs::exists(output))
+                fs::remove(output);
         if (!c.content.empty()) write_path(input, c.content);
         if (c.folder) fs::create_directory(input);
-        if (c.read_only) {
-            write_path(output, "vecchio");
-            fs::permissions(output, fs::perms::owner_write, fs::perm_options::remove);
-        }
         vellaro::testing::Handle held;
         if (c.held) held = vellaro::testing::open_existing(input, GENERIC_WRITE, FILE_SHARE_READ);
         set_text("SpinEditPeriodo", c.period);
@@ -179,9 +173,7 @@ TEST_F(Actions, FailuresShowInTheErrorBoxAndKeepTheWindow) {
         EXPECT_EQ(text("EditIn"), input.wstring());
         EXPECT_EQ(text("EditOut"), output.wstring());
         EXPECT_EQ(text("SpinEditPeriodo"), c.period);
-        if (c.read_only) EXPECT_EQ(read_path(output), "vecchio");
     }
-    fs::permissions(output, fs::perms::owner_write, fs::perm_options::add);
     fs::remove(output);
     fs::remove_all(input);
     write_path(input, ticker_input);

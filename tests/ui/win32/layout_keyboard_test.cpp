@@ -17,10 +17,13 @@ std::wstring class_of(HWND window) {
 
 const wchar_t* class_for(form::Kind kind) {
     switch (kind) {
-        case form::Kind::label: return L"Static";
+        case form::Kind::label:
+            return L"Static";
         case form::Kind::button:
-        case form::Kind::check_box: return L"Button";
-        default: return L"Edit";
+        case form::Kind::check_box:
+            return L"Button";
+        default:
+            return L"Edit";
     }
 }
 
@@ -115,7 +118,7 @@ TEST_F(Layout, ControlsAsTheFormDescribesThem) {
 // Hints over the three buttons only, and the hand cursor over them.
 TEST_F(Layout, HintsAndHandCursorOverTheButtons) {
     EXPECT_EQ(::SendMessageW(form->hints(), TTM_GETTOOLCOUNT, 0, 0), 3);
-    HCURSOR hand = ::LoadCursorW(nullptr, IDC_HAND);
+    HCURSOR hand = ::LoadCursor(nullptr, IDC_HAND);
     for (const form::Control& c : form::controls()) {
         SCOPED_TRACE(std::string(c.name));
         wchar_t hint[80] = {};
@@ -127,7 +130,7 @@ TEST_F(Layout, HintsAndHandCursorOverTheButtons) {
         ::SendMessageW(form->hints(), TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
         EXPECT_EQ(std::wstring(hint), to_wide(c.hint));
 
-        ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+        ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
         ::SendMessageW(form->window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(control(c.name)),
                        MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         EXPECT_EQ(::GetCursor() == hand, c.kind == form::Kind::button);
@@ -170,7 +173,9 @@ TEST_F(Keyboard, TabOrderBothWays) {
             at = (at + direction + count) % count;
             SCOPED_TRACE(std::string(order[at]));
             EXPECT_EQ(::GetFocus(), control(order[at]));
-            if (is_edit(order[at])) EXPECT_EQ(selection(order[at]), text(order[at]));
+            if (is_edit(order[at])) {
+                EXPECT_EQ(selection(order[at]), text(order[at]));
+            }
         }
     }
 }
@@ -197,7 +202,9 @@ TEST_F(Keyboard, Accelerators) {
         deselect_all();
         press(c.letter, {VK_MENU});
         EXPECT_EQ(::GetFocus(), control(c.focused));
-        if (is_edit(c.focused)) EXPECT_EQ(selection(c.focused), text(c.focused));
+        if (is_edit(c.focused)) {
+            EXPECT_EQ(selection(c.focused), text(c.focused));
+        }
         EXPECT_EQ(checked(), !c.toggles);
         // A conversion of in.txt, which is not there, shows its failure.
         EXPECT_EQ(dialogs.boxes.size(), c.converts ? 1u : 0u);

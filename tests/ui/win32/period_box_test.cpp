@@ -49,15 +49,14 @@ TEST_F(PeriodBox, Typing) {
         const wchar_t* shown;
     };
     const Case cases[] = {
-        {L"15", L"15"},  {L"2000", L"2000"},  {L"0", L"1"},    {L"-", L"1"},
-        {L"+", L"1"},    {L"1a2", L"12"},     {L"1 2", L"12"}, {L"3.5", L"35"},
-        {L"3,", L"1"},   {L"\u00E87", L"7"}, {L"12\r", L"12"}, {L"9\b", L"1"},
-        {L"1-", L"1"},
+        {L"15", L"15"},   {L"2000", L"2000"}, {L"0", L"1"},    {L"-", L"1"},  {L"+", L"1"},
+        {L"1a2", L"12"},  {L"1 2", L"12"},    {L"3.5", L"35"}, {L"3,", L"1"}, {L"\u00E87", L"7"},
+        {L"12\r", L"12"}, {L"9\b", L"1"},     {L"1-", L"1"},
     };
     for (const Case& c : cases) {
         select_all();
         type(c.typed);
-        EXPECT_EQ(period(), c.shown) << "typed " << testing::PrintToString(std::wstring(c.typed));
+        EXPECT_EQ(period(), c.shown) << "typed " << ::testing::PrintToString(std::wstring(c.typed));
     }
     // The separator that is refused follows the current one.
     set_decimal_separator('.');

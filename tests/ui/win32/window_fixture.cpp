@@ -20,7 +20,7 @@ void send(std::vector<INPUT> inputs) {
 }
 
 bool arrow_cursor() {
-    return ::GetCursor() == ::LoadCursorW(nullptr, IDC_ARROW);
+    return ::GetCursor() == ::LoadCursor(nullptr, IDC_ARROW);
 }
 
 }  // namespace
