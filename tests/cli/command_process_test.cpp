@@ -32,7 +32,6 @@ TEST(CommandProcess, DashNamesStandardInputAndOutput) {
     vellaro::testing::TempDir dir;
     std::string in = dir.file("in.txt");
     std::string out = dir.file("out.txt");
-    std::string err = dir.file("err.txt");
     write_file(in, ticker_input);
     const std::string program = VELLARO_CONVERT;
 
@@ -46,13 +45,6 @@ TEST(CommandProcess, DashNamesStandardInputAndOutput) {
     write_file(out, "before\r\n");
     EXPECT_EQ(shell(program + " -o - " + in_quotes(in) + " >> " + in_quotes(out)), 0);
     EXPECT_EQ(read_file(out), "before\r\n" + ticker_output);
-
-    // The input as the standard output: refused, the input keeps every byte.
-    EXPECT_EQ(shell(program + " -o - " + in_quotes(in) + " >> " + in_quotes(in) + " 2> " +
-                    in_quotes(err)),
-              1);
-    EXPECT_EQ(read_file(in), ticker_input);
-    EXPECT_EQ(read_file(err), "vellaro-convert: " + in + ": I/O error 32.\n");
 }
 
 TEST(CommandProcess, ExitStatusAndClosedPipe) {

@@ -50,20 +50,6 @@ class ConversionRunFiles : public ::testing::Test {
     int descriptors_before = 0;
 };
 
-TEST_F(ConversionRunFiles, InputUnderAnotherNameIsRecognisedAsTheInput) {
-    namespace fs = std::filesystem;
-    fs::create_directory(dir.file("sub"));
-    fs::create_symlink(host.input, dir.file("link.txt"));
-    fs::create_hard_link(host.input, dir.file("hard.txt"));
-    for (std::string other : {dir.file("sub/../in.txt"), dir.file("./in.txt"), dir.file("link.txt"),
-                              dir.file("hard.txt")}) {
-        host.output = other;
-        EXPECT_EQ(run(), "I/O error 32") << other;
-        EXPECT_EQ(read_file(host.input), ticker_input) << other;
-    }
-    EXPECT_TRUE(host.informations.empty());
-}
-
 TEST_F(ConversionRunFiles, FullDiskIsReportedBeforeTheCompletionMessage) {
     host.output = "/dev/full";
     EXPECT_EQ(run(), "I/O error 112");
@@ -79,9 +65,9 @@ TEST_F(ConversionRunFiles, DevicesAreWrittenAsTheyStand) {
 }
 
 TEST_F(ConversionRunFiles, FailuresCloseEverything) {
-    for (std::string output : {dir.file("out.tx2"), dir.file("missing/out.tx2"), host.input}) {
+    write_file(host.input, "ticker\tx\r\nbad\r\n");
+    for (std::string output : {dir.file("out.tx2"), dir.file("missing/out.tx2")}) {
         host.output = output;
-        write_file(host.input, output == host.input ? ticker_input : "ticker\tx\r\nbad\r\n");
         run();
         EXPECT_EQ(open_descriptors(), descriptors_before) << output;
     }

@@ -151,15 +151,6 @@ TEST_F(ConversionRun, InputNamingAFolderFailsBeforeTheOutputIsCreated) {
     EXPECT_FALSE(output_exists());
 }
 
-TEST_F(ConversionRun, SameFileAsInputAndOutputLeavesTheInputWhole) {
-    input(gap_input);
-    host.output = host.input;
-    EXPECT_EQ(run(), "I/O error 32");
-    EXPECT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(read_file(host.input), gap_input);
-    EXPECT_TRUE(host.informations.empty());
-}
-
 TEST_F(ConversionRun, MissingFilesAndFoldersAndEmptyNames) {
     struct Case {
         std::string input;

@@ -12,11 +12,14 @@ namespace vellaro::faults {
 // Through the run's interface (run_conversion) or through vellaro-convert (run_command).
 enum class Route { run, command };
 
+// "-" names the standard input or output, which the child takes from the files below.
 struct Settings {
     std::string input;
     std::string output;
     int period = 5;
     bool last_bar = true;
+    std::string standard_input = {};   // opened for reading, when not empty
+    std::string standard_output = {};  // opened for appending, when not empty
 };
 
 struct Limits {

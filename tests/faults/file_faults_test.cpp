@@ -1,6 +1,8 @@
 // File system faults, each through the run's interface and through vellaro-convert: the
 // message, the input byte for byte, what the output holds, the decimal separator and the
 // open descriptors afterwards.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "child_run.h"
@@ -31,8 +35,9 @@ struct Scenario {
     Settings settings;
     Limits limits;
     std::string message;
-    std::string output_after;  // as describe_path gives it
-    int questions = 0;         // asked by the run's interface
+    std::string output_after;         // as describe_path gives it
+    int questions = 0;                // asked by the run's interface
+    std::shared_ptr<const int> held;  // a lock that this process holds during the run
 };
 
 struct Fault {
@@ -74,6 +79,19 @@ Scenario same_file_as_input(const TempDir& dir, const std::string& output) {
     s.output_after = describe_path(s.settings.input);
     s.questions = 1;
     return s;
+}
+
+// The file locked as another run locks its input (LOCK_SH) or its output (LOCK_EX), by
+// this process while the run goes on in its child.
+std::shared_ptr<const int> held_by_another_run(const std::string& path, int operation) {
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0 || ::flock(descriptor, operation | LOCK_NB) != 0) {
+        throw std::runtime_error("cannot lock " + path + ": " + std::strerror(errno));
+    }
+    return std::shared_ptr<const int>(new int(descriptor), [](const int* held) {
+        ::close(*held);
+        delete held;
+    });
 }
 
 const Fault faults[] = {
@@ -151,6 +169,45 @@ const Fault faults[] = {
          fs::create_hard_link(s.settings.input, s.settings.output);
          return s;
      }},
+    {"OutputIsTheInputByAnotherPath",
+     [](const TempDir& dir) {
+         fs::create_directory(dir.file("sub"));
+         return same_file_as_input(dir, dir.file("sub/.././in.txt"));
+     }},
+    // A standard input is not locked: only the check of the file itself refuses these.
+    {"OutputIsTheInputOnStandardInput",
+     [](const TempDir& dir) {
+         Scenario s = same_file_as_input(dir, dir.file("in.txt"));
+         s.settings.standard_input = s.settings.input;
+         s.settings.input = "-";
+         return s;
+     }},
+    {"StandardOutputAppendsToTheInput",
+     [](const TempDir& dir) {
+         Scenario s = same_file_as_input(dir, "-");
+         s.settings.standard_output = s.settings.input;
+         s.questions = 0;
+         return s;
+     }},
+    // Two runs at once: one may not write what the other reads or writes.
+    {"OutputReadByAnotherRun",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "I/O error 32");
+         s.held = held_by_another_run(s.settings.output, LOCK_SH);
+         return s;
+     }},
+    {"OutputWrittenByAnotherRun",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "I/O error 32");
+         s.held = held_by_another_run(s.settings.output, LOCK_EX);
+         return s;
+     }},
+    {"InputWrittenByAnotherRun",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "I/O error 32");
+         s.held = held_by_another_run(s.settings.input, LOCK_EX);
+         return s;
+     }},
     {"TooManyOpenFilesForTheInput",
      [](const TempDir& dir) {
          Scenario s = with_kept_output(dir, "Too many open files");
@@ -174,19 +231,26 @@ void expect_clean_failure(const Outcome& outcome, Route route, const Settings& s
     EXPECT_EQ(outcome.descriptors_after, outcome.descriptors_before) << "a file was left open";
 }
 
+// The file that a name stands for: "-" names the standard stream's file.
+const std::string& file_behind(const std::string& name, const std::string& standard_stream) {
+    return name == "-" ? standard_stream : name;
+}
+
 class FileFault : public ::testing::TestWithParam<std::tuple<Fault, Route>> {};
 
 TEST_P(FileFault, FailsWithItsMessageAndLeavesTheFilesAsTheyWere) {
     const auto& [fault, route] = GetParam();
     TempDir dir;
     Scenario s = fault.prepare(dir);
-    const std::string input_before = describe_path(s.settings.input);
+    const std::string input = file_behind(s.settings.input, s.settings.standard_input);
+    const std::string output = file_behind(s.settings.output, s.settings.standard_output);
+    const std::string input_before = describe_path(input);
 
     Outcome outcome = convert_in_child(route, s.settings, s.limits);
 
     expect_clean_failure(outcome, route, s.settings, s.message);
-    EXPECT_EQ(describe_path(s.settings.input), input_before) << "the input changed";
-    EXPECT_EQ(describe_path(s.settings.output), s.output_after);
+    EXPECT_EQ(describe_path(input), input_before) << "the input changed";
+    EXPECT_EQ(describe_path(output), s.output_after);
     if (route == Route::run) {
         EXPECT_EQ(outcome.questions, s.questions);
     }
