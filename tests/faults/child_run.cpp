@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -88,6 +89,14 @@ void redirect(const std::string& path, int flags, int standard) {
     ::close(descriptor);
 }
 
+// Writes past the allowed size fail with EFBIG, as on a full disk they fail with ENOSPC.
+void limit_file_size(long bytes) {
+    if (bytes < 0) return;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(7);
+}
+
 // The lowest descriptor number that open() would give now.
 int lowest_free_descriptor() {
     int probe = ::dup(STDIN_FILENO);
@@ -143,6 +152,7 @@ void warm_up(Route route, const Settings& settings) {
     if (limits.as_nobody) drop_rights();
     redirect(settings.standard_input, O_RDONLY, STDIN_FILENO);
     redirect(settings.standard_output, O_WRONLY | O_APPEND, STDOUT_FILENO);
+    limit_file_size(limits.file_size_allowed);
     Outcome outcome;
     set_decimal_separator(outside_separator);
     outcome.descriptors_before = open_descriptors();
@@ -177,11 +187,11 @@ std::string read_everything(int descriptor) {
 }  // namespace
 
 int open_descriptors() {
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr) return -1;
     int count = 0;
-    if (DIR* folder = ::opendir("/proc/self/fd")) {
-        while (dirent* entry = ::readdir(folder)) count += entry->d_name[0] != '.';
-        ::closedir(folder);
-    }
+    while (dirent* entry = ::readdir(folder)) count += entry->d_name[0] != '.';
+    ::closedir(folder);
     return count;
 }
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -228,6 +229,7 @@ void expect_clean_failure(const Outcome& outcome, Route route, const Settings& s
     EXPECT_EQ(outcome.shown, shown_failure(route, settings, message));
     EXPECT_FALSE(outcome.completed) << "reported as done";
     EXPECT_EQ(outcome.separator_after, outside_separator) << "decimal separator not put back";
+    EXPECT_GT(outcome.descriptors_before, 0) << "/proc/self/fd could not be read";
     EXPECT_EQ(outcome.descriptors_after, outcome.descriptors_before) << "a file was left open";
 }
 
@@ -294,41 +296,70 @@ class SmallFileSystem {
     std::string error_;
 };
 
-class FullFileSystem : public ::testing::TestWithParam<std::tuple<bool, Route>> {};
+// How the space for the output runs out: a small file system (tmpfs, which only root may
+// mount) or a limit on the size of the files the run writes (for anyone).
+struct NoSpace {
+    const char* name;
+    bool small_file_system;
+    bool filled_first;  // nothing at all fits
+    const char* message;
+};
+
+const NoSpace no_space_cases[] = {
+    {"FullFileSystemFilledByTheOutput", true, false, "I/O error 112"},
+    {"FullFileSystemFilledFirst", true, true, "I/O error 112"},
+    {"FileSizeLimitReachedByTheOutput", false, false, "I/O error 223"},
+    {"FileSizeLimitOfNothing", false, true, "I/O error 223"},
+};
+
+void PrintTo(const NoSpace& no_space, std::ostream* out) {
+    *out << no_space.name;
+}
+
+class NoSpaceLeft : public ::testing::TestWithParam<std::tuple<NoSpace, Route>> {};
 
 // The output holds what fitted: a part from the start of what a successful run writes.
-TEST_P(FullFileSystem, FailsWithDiskFullKeepingTheStartOfTheOutput) {
-    const auto& [filled_first, route] = GetParam();
+TEST_P(NoSpaceLeft, FailsKeepingTheStartOfTheOutput) {
+    const auto& [no_space, route] = GetParam();
     TempDir dir;
-    SmallFileSystem small(dir.file("small"));
-    if (!small.mounted()) {
-        GTEST_SKIP() << "no tmpfs can be mounted here (" << small.error()
-                     << "); /dev/full stands for a full disk in FileFault";
+    Limits limits;
+    std::string folder = dir.path().string();
+    std::optional<SmallFileSystem> small;
+    if (no_space.small_file_system) {
+        folder = dir.file("small");
+        small.emplace(folder);
+        if (!small->mounted()) {
+            GTEST_SKIP() << "no tmpfs can be mounted here (" << small->error()
+                         << "); the FileSizeLimit cases check the same without one";
+        }
+        if (no_space.filled_first) small->fill();
+    } else {
+        limits.file_size_allowed = no_space.filled_first ? 0 : 20000;
     }
-    if (filled_first) small.fill();
-    Settings settings{dir.file("in.txt"), dir.file("small/out.tx2"), 1, true};
+    Settings settings{dir.file("in.txt"), folder + "/out.tx2", 1, true};
     const std::string input = whole_day_input();
     write_file(settings.input, input);
     const std::string whole_output = converted(input, 1, true);
 
-    Outcome outcome = convert_in_child(route, settings);
+    Outcome outcome = convert_in_child(route, settings, limits);
 
-    expect_clean_failure(outcome, route, settings, "I/O error 112");
+    expect_clean_failure(outcome, route, settings, no_space.message);
     EXPECT_EQ(describe_path(settings.input), "file:" + input);
     std::string written = testing::read_file(settings.output);
     EXPECT_LT(written.size(), whole_output.size());
     EXPECT_EQ(written, whole_output.substr(0, written.size()));
-    if (!filled_first) {
-        EXPECT_GT(written.size(), 0u) << "nothing fitted on an empty disk";
+    if (no_space.filled_first && !no_space.small_file_system) {
+        EXPECT_EQ(written, "");
+    } else if (!no_space.filled_first) {
+        EXPECT_GT(written.size(), 0u) << "nothing fitted in the space there was";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FullFileSystem,
-                         ::testing::Combine(::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Faults, NoSpaceLeft,
+                         ::testing::Combine(::testing::ValuesIn(no_space_cases),
                                             ::testing::Values(Route::run, Route::command)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "FilledFirst"
-                                                                        : "FilledByTheOutput") +
+                             return std::string(std::get<0>(info.param).name) +
                                     route_name(std::get<1>(info.param));
                          });
 
