@@ -1,7 +1,10 @@
-// Whole conversions of an in-memory input in each layout. A run either succeeds, and then
-// the last-bar choice adds exactly one line, or fails with one of the system's messages
-// after writing exactly what a successful run of the lines before the failing one writes.
+// Whole conversions of an in-memory input in each layout, with and without the last bar,
+// against a model worked out line by line apart from the engine: the lines of the plain
+// reading, each cut on its own, folded into bars by the rules of bar ends written out again
+// here, and formatted. The output must be the model's byte for byte, and so must the
+// message and the layout code.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +15,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/failure.h"
+#include "conversion/layouts.h"
 #include "memory_file.h"
 #include "reference_lines.h"
 
@@ -98,39 +102,131 @@ void check_message(const Outcome& outcome, std::string_view failing_line) {
     if (m == layout_message && outcome.code != untouched_code) property_failed("code changed");
 }
 
-// The smallest number of lines whose conversion fails, knowing that all of them fail.
-std::size_t failing_line_count(const std::vector<std::string>& lines, int period) {
-    std::size_t low = 1, high = lines.size();
-    while (low < high) {
-        std::size_t middle = low + (high - low) / 2;
-        if (convert(join_lines(lines, middle), period, false).succeeded) {
-            low = middle + 1;
-        } else {
-            high = middle;
+// Bar ends by double addition from the first tick's time, one period per finished bar.
+class ReferenceBars {
+  public:
+    explicit ReferenceBars(int minutes) : period_(minutes * 60000 / 86400000.0) {}
+
+    // Gives true, with the finished bar and its end, when the tick closes the bar.
+    bool add(const Tick& tick, Bar& finished, DayTime& end) {
+        name.assign(tick.name);
+        date.assign(tick.date);
+        last_time = tick.time;
+        const double p = tick.price;
+        if (bar.open == -1) {
+            bar = Bar{p, p, p, p, tick.volume};
+            end_ = tick.time + period_;
+            return false;
         }
+        if (tick.time <= end_) {
+            bar.close = p;
+            if (p < bar.low) bar.low = p;
+            if (p > bar.high) bar.high = p;
+            bar.volume += tick.volume;
+            return false;
+        }
+        finished = bar;
+        end = end_;
+        bar = Bar{p, p, p, p, tick.volume};
+        end_ += period_;
+        return true;
     }
-    return low;
+
+    Bar bar;
+    DayTime last_time = 34200000 / 86400000.0;  // 09:30
+    std::string name;
+    std::string date;
+
+  private:
+    DayTime period_;
+    DayTime end_ = 0;
+};
+
+ClockTime clock_of(DayTime t) {
+    const long long day = 86400000;
+    long long ms = std::llround(t * day) % day;
+    return ClockTime{static_cast<std::uint16_t>(ms / 3600000),
+                     static_cast<std::uint16_t>(ms / 60000 % 60),
+                     static_cast<std::uint16_t>(ms / 1000 % 60), 0};
 }
 
-void check_failure(std::string_view input, const Outcome& failed, int period) {
+struct Expected {
+    Outcome outcome;
+    std::string failing_line;
+};
+
+// The header of a recognised first line; the code stays as it was for an unknown one.
+bool model_header(const std::string& first, Expected& e) {
+    const std::string columns = "\tdate----\ttime--\topen\thigh\tlow\tclose\tvol";
+    if (first.starts_with("\"Date")) {
+        e.outcome.code = 1;
+        e.outcome.output = first + "\r\n";
+    } else if (first.starts_with("ticker\t")) {
+        e.outcome.code = 2;
+        e.outcome.output = "ticker" + columns + "\r\n";
+    } else if (first.starts_with("desc\t")) {
+        e.outcome.code = 3;
+        e.outcome.output = "desc" + columns + "\r\n";
+    } else if (first.starts_with("<ticker>,")) {
+        e.outcome.code = 0;
+        e.outcome.message = metastock_message;
+        return false;
+    } else {
+        e.outcome.message = layout_message;
+        return false;
+    }
+    return true;
+}
+
+void write_model_bar(Expected& e, const ReferenceBars& bars, DayTime time, const Bar& bar,
+                     char separator) {
+    std::string line;
+    format_bar_line(line, e.outcome.code, bars.name, bars.date, clock_of(time), bar, separator);
+    e.outcome.output += line + "\r\n";
+}
+
+Expected model(std::string_view input, int period, bool last_bar) {
+    Expected e;
     std::vector<std::string> lines = reference_lines(input);
-    if (lines.empty()) lines.emplace_back();
-    std::size_t count = failing_line_count(lines, period);
-    Outcome first_failing = convert(join_lines(lines, count), period, false);
-    if (first_failing.succeeded || first_failing.message != failed.message) {
-        property_failed("the same lines end differently: " + printable(first_failing.message));
+    if (lines.empty()) lines.emplace_back();  // an empty input is one empty first line
+    if (!model_header(lines[0], e)) return e;
+    if (period >= 1440) {
+        e.outcome.message = time_message;
+        return e;
     }
-    check_message(failed, lines[count - 1]);
-    std::string expected;
-    if (count > 1) {
-        expected = convert(join_lines(lines, count - 1), period, false).output;
-    } else if (failed.message == time_message) {
-        expected = failed.output.substr(0, failed.output.find("\r\n") + 2);  // the header alone
+    const char separator = e.outcome.code == 1 ? '.' : ',';
+    ReferenceBars bars(period);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        Tick tick;
+        try {
+            tick = cut_line(e.outcome.code, lines[i], separator);
+        } catch (const Failure& failure) {
+            e.outcome.message = failure.message();
+            e.failing_line = lines[i];
+            return e;
+        }
+        Bar finished;
+        DayTime end;
+        if (bars.add(tick, finished, end)) write_model_bar(e, bars, end, finished, separator);
     }
-    if (failed.output != expected) {
-        property_failed("after failing on line " + std::to_string(count) + " the output is " +
-                        printable(failed.output) + ", not " + printable(expected));
+    if (last_bar) write_model_bar(e, bars, bars.last_time, bars.bar, separator);
+    e.outcome.succeeded = true;
+    return e;
+}
+
+void compare(const Outcome& got, const Expected& expected, bool last_bar) {
+    const Outcome& want = expected.outcome;
+    const std::string choice = last_bar ? " with the last bar" : " without the last bar";
+    if (got.succeeded != want.succeeded || got.message != want.message) {
+        property_failed("ended with " + printable(got.message) + ", expected " +
+                        printable(want.message) + choice);
     }
+    if (got.output != want.output) {
+        property_failed("output " + printable(got.output) + ", expected " + printable(want.output) +
+                        choice);
+    }
+    if (got.code != want.code) property_failed("layout code " + std::to_string(got.code));
+    if (!got.succeeded) check_message(got, expected.failing_line);
 }
 
 std::string_view header_for(std::uint8_t choice) {
@@ -155,20 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!header.empty()) input += "\r\n";
     input.append(reinterpret_cast<const char*>(data + 2), size - 2);
 
-    Outcome without_last = convert(input, period, false);
-    Outcome with_last = convert(input, period, true);
-    if (without_last.succeeded != with_last.succeeded ||
-        without_last.message != with_last.message) {
-        property_failed("the last-bar choice changed the outcome");
+    for (bool last_bar : {false, true}) {
+        compare(convert(input, period, last_bar), model(input, period, last_bar), last_bar);
     }
-    if (!without_last.succeeded) {
-        if (with_last.output != without_last.output) property_failed("last bar after a failure");
-        check_failure(input, without_last, period);
-        return 0;
-    }
-    std::string_view added = with_last.output;
-    if (!added.starts_with(without_last.output)) property_failed("last bar changed earlier lines");
-    added.remove_prefix(without_last.output.size());
-    if (added.find('\r') != added.size() - 2) property_failed("last bar is not one line");
     return 0;
 }

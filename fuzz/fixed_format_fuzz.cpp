@@ -1,6 +1,7 @@
 // The fixed-notation formatter against a slow reference working on the double's exact
 // decimal value: 18 significant digits ties to even, then half away from zero at N
-// decimals, no sign on a zero, exponent form from 10^18 up.
+// decimals, no sign on a zero, exponent form from 10^18 up; INF, -INF and NAN, which a
+// volume sum can reach, as words.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -55,6 +56,8 @@ char digit_at(const std::string& digits, long index) {
 }
 
 std::string reference_fixed(double value, int decimals, char separator) {
+    if (std::isnan(value)) return "NAN";  // whatever its sign
+    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     ExactDecimal exact = exact_decimal(std::fabs(value));
     std::string digits = exact.digits;
     long point = exact.point;
@@ -104,7 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double value = value_from(data, data[8]);
     const int decimals = data[9] % 21;
     const char separator = data[10] % 2 == 0 ? '.' : ',';
-    if (!std::isfinite(value)) return 0;
 
     std::string got = "kept>";
     append_fixed(got, value, decimals, separator);

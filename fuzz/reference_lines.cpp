@@ -19,13 +19,4 @@ std::vector<std::string> reference_lines(std::string_view input) {
     return lines;
 }
 
-std::string join_lines(const std::vector<std::string>& lines, std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count && i < lines.size(); ++i) {
-        text += lines[i];
-        text += "\r\n";
-    }
-    return text;
-}
-
 }  // namespace vellaro::fuzz

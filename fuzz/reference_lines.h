@@ -11,7 +11,4 @@ namespace vellaro::fuzz {
 // character is left (so a last line end delivers nothing more).
 std::vector<std::string> reference_lines(std::string_view input);
 
-// The first `count` lines, each followed by CR LF.
-std::string join_lines(const std::vector<std::string>& lines, std::size_t count);
-
 }  // namespace vellaro::fuzz

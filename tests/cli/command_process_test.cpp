@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -32,7 +33,6 @@ TEST(CommandProcess, DashNamesStandardInputAndOutput) {
     vellaro::testing::TempDir dir;
     std::string in = dir.file("in.txt");
     std::string out = dir.file("out.txt");
-    std::string err = dir.file("err.txt");
     write_file(in, ticker_input);
     const std::string program = VELLARO_CONVERT;
 
@@ -46,13 +46,6 @@ TEST(CommandProcess, DashNamesStandardInputAndOutput) {
     write_file(out, "before\r\n");
     EXPECT_EQ(shell(program + " -o - " + in_quotes(in) + " >> " + in_quotes(out)), 0);
     EXPECT_EQ(read_file(out), "before\r\n" + ticker_output);
-
-    // The input as the standard output: refused, the input keeps every byte.
-    EXPECT_EQ(shell(program + " -o - " + in_quotes(in) + " >> " + in_quotes(in) + " 2> " +
-                    in_quotes(err)),
-              1);
-    EXPECT_EQ(read_file(in), ticker_input);
-    EXPECT_EQ(read_file(err), "vellaro-convert: " + in + ": I/O error 32.\n");
 }
 
 TEST(CommandProcess, ExitStatusAndClosedPipe) {
@@ -66,6 +59,37 @@ TEST(CommandProcess, ExitStatusAndClosedPipe) {
     // With no terminal and no --yes an existing output is left alone.
     EXPECT_EQ(shell(program + " " + in_quotes(in) + " </dev/null 2>/dev/null"), 1);
     EXPECT_EQ(shell(program + " -o /dev/full " + in_quotes(in) + " 2>/dev/null"), 1);
+}
+
+// Lets the command's process get SIGPIPE's default, which ends a process silently, even
+// where this one was started with the signal ignored.
+class DefaultPipeSignal {
+  public:
+    DefaultPipeSignal() : saved_(std::signal(SIGPIPE, SIG_DFL)) {}
+    ~DefaultPipeSignal() { std::signal(SIGPIPE, saved_); }
+    DefaultPipeSignal(const DefaultPipeSignal&) = delete;
+    DefaultPipeSignal& operator=(const DefaultPipeSignal&) = delete;
+
+  private:
+    void (*saved_)(int);
+};
+
+// A reader that stops early: the command reports the broken pipe as the failure it is.
+TEST(CommandProcess, ClosedPipeIsAFailedWrite) {
+    vellaro::testing::TempDir dir;
+    std::string in = dir.file("in.txt");
+    std::string err = dir.file("err.txt");
+    std::string status = dir.file("status.txt");
+    // A first line of a megabyte, copied as the header: far more than the pipe holds.
+    write_file(in, "\"Date" + std::string(1 << 20, 'x') + "\r\n");
+    const std::string program = VELLARO_CONVERT;
+    DefaultPipeSignal default_signal;
+
+    EXPECT_EQ(shell("{ " + program + " -o - " + in_quotes(in) + " 2>" + in_quotes(err) +
+                    "; echo $? >" + in_quotes(status) + "; } | head -c 10 >/dev/null"),
+              0);
+    EXPECT_EQ(read_file(status), "1\n");
+    EXPECT_EQ(read_file(err), "vellaro-convert: " + in + ": I/O error 109.\n");
 }
 
 }  // namespace

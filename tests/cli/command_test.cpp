@@ -56,28 +56,47 @@ TEST_F(Command, ConvertsEachInputToItsTx2NameAndPrintsNothing) {
     }
 }
 
+// The time stamp of each bar line: its third field.
+std::vector<std::string> bar_stamps(const std::string& output) {
+    std::vector<std::string> stamps;
+    std::istringstream lines(output);
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+        std::size_t time = line.find('\t', line.find('\t') + 1) + 1;
+        stamps.push_back(line.substr(time, line.find('\t', time) - time));
+    }
+    return stamps;
+}
+
+// The bars' ends give the period: with ticks at 09:30, 09:33 and 10:45, one minute makes
+// bars ending 09:31 and 09:32, an hour a bar ending 10:30; the last bar has 10:45.
 TEST_F(Command, OptionsSetPeriodLastBarAndOutput) {
-    std::string in = input("in.txt");
+    std::string in = input("in.txt",
+                           "ticker\tx\r\nABC\tD1\t0930\t10\t1\r\n"
+                           "ABC\tD1\t0933\t11\t1\r\nABC\tD1\t1045\t12\t1\r\n");
+    using Stamps = std::vector<std::string>;
     struct Case {
         std::vector<std::string> options;
-        std::size_t lines;
+        Stamps stamps;
     };
     const Case cases[] = {
-        {{}, 3},
-        {{"--no-last-bar"}, 2},
-        {{"--no-last-bar", "--last-bar"}, 3},
-        {{"-p", "1"}, 4},
-        {{"-p1"}, 4},
-        {{"--period", "1"}, 4},
-        {{"--period=1", "--no-last-bar"}, 3},
-        {{"-p", "60"}, 2},
+        {{}, {"093500", "104500"}},
+        {{"--no-last-bar"}, {"093500"}},
+        {{"--no-last-bar", "--last-bar"}, {"093500", "104500"}},
+        {{"-p", "1"}, {"093100", "093200", "104500"}},
+        {{"-p1"}, {"093100", "093200", "104500"}},
+        {{"--period", "1"}, {"093100", "093200", "104500"}},
+        {{"--period=1", "--no-last-bar"}, {"093100", "093200"}},
+        {{"-p", "60"}, {"103000", "104500"}},
+        {{"-p", "2"}, {"093200", "093400", "104500"}},
     };
     std::string out_name = dir.file("chosen.out");
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.options;
         arguments.insert(arguments.end(), {"-y", "-o", out_name, in});
         EXPECT_EQ(run(arguments), 0) << err.str();
-        EXPECT_EQ(lines(read_file(out_name)), c.lines) << ::testing::PrintToString(c.options);
+        EXPECT_EQ(bar_stamps(read_file(out_name)), c.stamps) << ::testing::PrintToString(c.options);
     }
     EXPECT_EQ(run({"--output=" + dir.file("other.out"), in}), 0);
     EXPECT_TRUE(std::filesystem::exists(dir.file("other.out")));

@@ -1,13 +1,18 @@
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
+#include "conversion/failure.h"
+#include "conversion/line_writer.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/test_files.h"
 
@@ -17,12 +22,13 @@ namespace {
 using testing::read_file;
 using testing::write_file;
 
+// Entries of /proc/self/fd, or -1 when it cannot be read.
 int open_descriptors() {
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr) return -1;
     int count = 0;
-    if (DIR* fds = ::opendir("/proc/self/fd")) {
-        while (::readdir(fds) != nullptr) ++count;
-        ::closedir(fds);
-    }
+    while (::readdir(fds) != nullptr) ++count;
+    ::closedir(fds);
     return count;
 }
 
@@ -33,6 +39,7 @@ class ConversionRunFiles : public ::testing::Test {
   protected:
     void SetUp() override {
         descriptors_before = open_descriptors();
+        ASSERT_GT(descriptors_before, 0) << "/proc/self/fd cannot be read";
         host.input = dir.file("in.txt");
         host.output = dir.file("out.tx2");
         write_file(host.input, ticker_input);
@@ -50,20 +57,6 @@ class ConversionRunFiles : public ::testing::Test {
     int descriptors_before = 0;
 };
 
-TEST_F(ConversionRunFiles, InputUnderAnotherNameIsRecognisedAsTheInput) {
-    namespace fs = std::filesystem;
-    fs::create_directory(dir.file("sub"));
-    fs::create_symlink(host.input, dir.file("link.txt"));
-    fs::create_hard_link(host.input, dir.file("hard.txt"));
-    for (std::string other : {dir.file("sub/../in.txt"), dir.file("./in.txt"), dir.file("link.txt"),
-                              dir.file("hard.txt")}) {
-        host.output = other;
-        EXPECT_EQ(run(), "I/O error 32") << other;
-        EXPECT_EQ(read_file(host.input), ticker_input) << other;
-    }
-    EXPECT_TRUE(host.informations.empty());
-}
-
 TEST_F(ConversionRunFiles, FullDiskIsReportedBeforeTheCompletionMessage) {
     host.output = "/dev/full";
     EXPECT_EQ(run(), "I/O error 112");
@@ -79,19 +72,71 @@ TEST_F(ConversionRunFiles, DevicesAreWrittenAsTheyStand) {
 }
 
 TEST_F(ConversionRunFiles, FailuresCloseEverything) {
-    for (std::string output : {dir.file("out.tx2"), dir.file("missing/out.tx2"), host.input}) {
+    write_file(host.input, "ticker\tx\r\nbad\r\n");
+    for (std::string output : {dir.file("out.tx2"), dir.file("missing/out.tx2")}) {
         host.output = output;
-        write_file(host.input, output == host.input ? ticker_input : "ticker\tx\r\nbad\r\n");
         run();
         EXPECT_EQ(open_descriptors(), descriptors_before) << output;
     }
 }
 
+// Sets the process's file creation mask for one test.
+class UmaskFor {
+  public:
+    explicit UmaskFor(mode_t mask) : saved_(::umask(mask)) {}
+    ~UmaskFor() { ::umask(saved_); }
+    UmaskFor(const UmaskFor&) = delete;
+    UmaskFor& operator=(const UmaskFor&) = delete;
+
+  private:
+    mode_t saved_;
+};
+
 TEST_F(ConversionRunFiles, OutputGetsOrdinaryPermissions) {
-    ::umask(022);
+    UmaskFor mask(022);
     ASSERT_EQ(run(), "");
     auto perms = std::filesystem::status(host.output).permissions();
     EXPECT_EQ(perms, std::filesystem::perms(0644));
+}
+
+// Limits the size of the files this process writes, so that a write past it fails with
+// EFBIG rather than raising SIGXFSZ.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*signal_)(int);
+};
+
+// A flush that failed has lost its lines: writing goes on after them, never again with them.
+TEST(LineWriter, AFailedWriteIsNotWrittenAgain) {
+    testing::TempDir dir;
+    write_file(dir.file("in.txt"), "");
+    InputFile input = InputFile::open(FileSpec{dir.file("in.txt")});
+    OutputFile output = OutputFile::create(FileSpec{dir.file("out.txt")}, input);
+    LineWriter writer(output, 64);
+    writer.write_line("lost");
+    {
+        FileSizeLimit nothing_fits(0);
+        EXPECT_THROW(writer.flush(), FileFailure);
+    }
+    writer.write_line("kept");
+    writer.flush();
+    output.close();
+    EXPECT_EQ(read_file(dir.file("out.txt")), "kept\r\n");
 }
 
 }  // namespace

@@ -151,15 +151,6 @@ TEST_F(ConversionRun, InputNamingAFolderFailsBeforeTheOutputIsCreated) {
     EXPECT_FALSE(output_exists());
 }
 
-TEST_F(ConversionRun, SameFileAsInputAndOutputLeavesTheInputWhole) {
-    input(gap_input);
-    host.output = host.input;
-    EXPECT_EQ(run(), "I/O error 32");
-    EXPECT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(read_file(host.input), gap_input);
-    EXPECT_TRUE(host.informations.empty());
-}
-
 TEST_F(ConversionRun, MissingFilesAndFoldersAndEmptyNames) {
     struct Case {
         std::string input;
@@ -252,34 +243,33 @@ TEST_F(ConversionRun, PeriodOfADayFailsAfterTheHeader) {
 }
 
 TEST_F(ConversionRun, LineEndsAndEndOfInputMarks) {
+    const std::string tick_as_last_bar = "ABC\tD1\t093000\t10,0000\t10,0000\t10,0000\t10,0000\t";
     struct Case {
         std::string bytes;
         const char* message;
-        std::size_t output_lines;
+        std::string output;
     };
     const Case cases[] = {
-        // LF alone is part of the line: a single header line, nothing after it
-        {"ticker\tx\nABC\tD1\t0930\t10\t100\n", "", 2},
+        // LF alone is part of the line: a single header line, so the last bar is empty
+        {"ticker\tx\nABC\tD1\t0930\t10\t100\n", "",
+         crlf({ticker_header, "\t\t093000\t-1,0000\t-1,0000\t-1,0000\t-1,0000\t0"})},
         // Ctrl-Z ends the input, even in the middle of a line
         {"ticker\tx\r\nABC\tD1\t0930\t10\t100\r\n\x1a"
          "garbage\r\n",
-         "", 2},
+         "", crlf({ticker_header, tick_as_last_bar + "100"})},
         {"ticker\tx\r\nABC\tD1\t0930\t10\t1\x1a"
          "00\r\n",
-         "", 2},
+         "", crlf({ticker_header, tick_as_last_bar + "1"})},
         // a blank line, or two line ends at the end, is a data line with no price
         {"ticker\tx\r\n\r\nABC\tD1\t0930\t10\t100\r\n", "'' is not a valid floating point value",
-         1},
+         crlf({ticker_header})},
         {"ticker\tx\r\nABC\tD1\t0930\t10\t100\r\n\r\n", "'' is not a valid floating point value",
-         1},
+         crlf({ticker_header})},
     };
     for (const auto& c : cases) {
         input(c.bytes);
-        EXPECT_EQ(run(), c.message);
-        std::string written = output();
-        std::size_t lines = 0;
-        for (char ch : written) lines += ch == '\n';
-        EXPECT_EQ(lines, c.output_lines) << written;
+        EXPECT_EQ(run(), c.message) << c.bytes;
+        EXPECT_EQ(output(), c.output) << c.bytes;
     }
 }
 

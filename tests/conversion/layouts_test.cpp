@@ -136,6 +136,14 @@ TEST(FormatBarLine, WritesEachLayoutsFields) {
     format_bar_line(line, 1, "ignored", "D1234567", time, bar, '.');
     EXPECT_EQ(line, "\"D1234567 09:35:00\",\"11.0000\",\"10.0000\",\"11.0000\",\"10.0000\"");
 
+    // Four prices and three clock parts that all differ put each in its own column.
+    Bar distinct{2, 4, 1, 3, 5};
+    ClockTime afternoon{14, 7, 9, 0};
+    format_bar_line(line, 3, "N", "D", afternoon, distinct, ',');
+    EXPECT_EQ(line, "N\tD\t140709\t2,0000\t4,0000\t1,0000\t3,0000\t5");
+    format_bar_line(line, 1, "N", "D", afternoon, distinct, '.');
+    EXPECT_EQ(line, "\"D 14:07:09\",\"4.0000\",\"1.0000\",\"3.0000\",\"2.0000\"");
+
     Bar sentinel;
     format_bar_line(line, 3, "", "", ClockTime{9, 30, 0, 0}, sentinel, ',');
     EXPECT_EQ(line, "\t\t093000\t-1,0000\t-1,0000\t-1,0000\t-1,0000\t0");

@@ -163,7 +163,11 @@ TEST(AppendFixed, RoundsAndSignsAsTheOutputNeeds) {
         // are the four decimals rounded half up.
         {12345678901234.03125, 4, '.', "12345678901234.0312"},
         {12345678901234.09375, 4, '.', "12345678901234.0938"},
+        // a volume sum past the range of a double gives INF or -INF; NAN for completeness
         {std::numeric_limits<double>::infinity(), 4, '.', "INF"},
+        {-std::numeric_limits<double>::infinity(), 0, ',', "-INF"},
+        {std::numeric_limits<double>::quiet_NaN(), 4, ',', "NAN"},
+        {-std::numeric_limits<double>::quiet_NaN(), 0, '.', "NAN"},
     };
     for (const auto& c : cases) {
         std::string out = "x";

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,11 +25,15 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
+FileSpec file_spec(const std::string& name) {
+    return FileSpec{name, name == "-"};
+}
+
 class RunHost : public ConversionHost {
   public:
     RunHost(const Settings& settings, Outcome& outcome) : settings_(settings), outcome_(outcome) {}
-    FileSpec input_file() override { return FileSpec{settings_.input}; }
-    FileSpec output_file() override { return FileSpec{settings_.output}; }
+    FileSpec input_file() override { return file_spec(settings_.input); }
+    FileSpec output_file() override { return file_spec(settings_.output); }
     int period_minutes() override { return settings_.period; }
     bool last_bar_wanted() override { return settings_.last_bar; }
     bool ask_yes_no(std::string_view, std::string_view) override {
@@ -74,6 +79,22 @@ void drop_rights() {
         ::_exit(3);
     }
     ::prctl(PR_SET_DUMPABLE, 1);  // keeps /proc/self/fd readable after the change of user
+}
+
+// Puts a file on a standard descriptor; the run's own files are opened afterwards.
+void redirect(const std::string& path, int flags, int standard) {
+    if (path.empty()) return;
+    int descriptor = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (descriptor < 0 || ::dup2(descriptor, standard) != standard) ::_exit(6);
+    ::close(descriptor);
+}
+
+// Writes past the allowed size fail with EFBIG, as on a full disk they fail with ENOSPC.
+void limit_file_size(long bytes) {
+    if (bytes < 0) return;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(7);
 }
 
 // The lowest descriptor number that open() would give now.
@@ -129,6 +150,9 @@ void warm_up(Route route, const Settings& settings) {
 
 [[noreturn]] void child(Route route, const Settings& settings, const Limits& limits, int report) {
     if (limits.as_nobody) drop_rights();
+    redirect(settings.standard_input, O_RDONLY, STDIN_FILENO);
+    redirect(settings.standard_output, O_WRONLY | O_APPEND, STDOUT_FILENO);
+    limit_file_size(limits.file_size_allowed);
     Outcome outcome;
     set_decimal_separator(outside_separator);
     outcome.descriptors_before = open_descriptors();
@@ -163,11 +187,11 @@ std::string read_everything(int descriptor) {
 }  // namespace
 
 int open_descriptors() {
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr) return -1;
     int count = 0;
-    if (DIR* folder = ::opendir("/proc/self/fd")) {
-        while (dirent* entry = ::readdir(folder)) count += entry->d_name[0] != '.';
-        ::closedir(folder);
-    }
+    while (dirent* entry = ::readdir(folder)) count += entry->d_name[0] != '.';
+    ::closedir(folder);
     return count;
 }
 

@@ -12,11 +12,14 @@ namespace vellaro::faults {
 // Through the run's interface (run_conversion) or through vellaro-convert (run_command).
 enum class Route { run, command };
 
+// "-" names the standard input or output, which the child takes from the files below.
 struct Settings {
     std::string input;
     std::string output;
     int period = 5;
     bool last_bar = true;
+    std::string standard_input = {};   // opened for reading, when not empty
+    std::string standard_output = {};  // opened for appending, when not empty
 };
 
 struct Limits {
@@ -24,6 +27,9 @@ struct Limits {
     // When 0 or more: the open-file limit is set this many descriptors above the lowest
     // free one, so that the run can open only that many files.
     int open_files_allowed = -1;
+    // When 0 or more: the largest file the run may write, in bytes; a write past it fails
+    // with EFBIG instead of raising SIGXFSZ.
+    long file_size_allowed = -1;
 };
 
 // The decimal separator set before each run, which every run must put back.
@@ -50,7 +56,8 @@ inline void PrintTo(Route route, std::ostream* out) {
     *out << route_name(route);
 }
 
-// Entries of /proc/self/fd (the count includes the one that reads it).
+// Entries of /proc/self/fd (the count includes the one that reads it), or -1 when it
+// cannot be read.
 int open_descriptors();
 
 }  // namespace vellaro::faults

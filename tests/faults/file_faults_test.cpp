@@ -1,6 +1,8 @@
 // File system faults, each through the run's interface and through vellaro-convert: the
 // message, the input byte for byte, what the output holds, the decimal separator and the
 // open descriptors afterwards.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "child_run.h"
@@ -31,8 +36,9 @@ struct Scenario {
     Settings settings;
     Limits limits;
     std::string message;
-    std::string output_after;  // as describe_path gives it
-    int questions = 0;         // asked by the run's interface
+    std::string output_after;         // as describe_path gives it
+    int questions = 0;                // asked by the run's interface
+    std::shared_ptr<const int> held;  // a lock that this process holds during the run
 };
 
 struct Fault {
@@ -74,6 +80,19 @@ Scenario same_file_as_input(const TempDir& dir, const std::string& output) {
     s.output_after = describe_path(s.settings.input);
     s.questions = 1;
     return s;
+}
+
+// The file locked as another run locks its input (LOCK_SH) or its output (LOCK_EX), by
+// this process while the run goes on in its child.
+std::shared_ptr<const int> held_by_another_run(const std::string& path, int operation) {
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0 || ::flock(descriptor, operation | LOCK_NB) != 0) {
+        throw std::runtime_error("cannot lock " + path + ": " + std::strerror(errno));
+    }
+    return std::shared_ptr<const int>(new int(descriptor), [](const int* held) {
+        ::close(*held);
+        delete held;
+    });
 }
 
 const Fault faults[] = {
@@ -151,6 +170,45 @@ const Fault faults[] = {
          fs::create_hard_link(s.settings.input, s.settings.output);
          return s;
      }},
+    {"OutputIsTheInputByAnotherPath",
+     [](const TempDir& dir) {
+         fs::create_directory(dir.file("sub"));
+         return same_file_as_input(dir, dir.file("sub/.././in.txt"));
+     }},
+    // A standard input is not locked: only the check of the file itself refuses these.
+    {"OutputIsTheInputOnStandardInput",
+     [](const TempDir& dir) {
+         Scenario s = same_file_as_input(dir, dir.file("in.txt"));
+         s.settings.standard_input = s.settings.input;
+         s.settings.input = "-";
+         return s;
+     }},
+    {"StandardOutputAppendsToTheInput",
+     [](const TempDir& dir) {
+         Scenario s = same_file_as_input(dir, "-");
+         s.settings.standard_output = s.settings.input;
+         s.questions = 0;
+         return s;
+     }},
+    // Two runs at once: one may not write what the other reads or writes.
+    {"OutputReadByAnotherRun",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "I/O error 32");
+         s.held = held_by_another_run(s.settings.output, LOCK_SH);
+         return s;
+     }},
+    {"OutputWrittenByAnotherRun",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "I/O error 32");
+         s.held = held_by_another_run(s.settings.output, LOCK_EX);
+         return s;
+     }},
+    {"InputWrittenByAnotherRun",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "I/O error 32");
+         s.held = held_by_another_run(s.settings.input, LOCK_EX);
+         return s;
+     }},
     {"TooManyOpenFilesForTheInput",
      [](const TempDir& dir) {
          Scenario s = with_kept_output(dir, "Too many open files");
@@ -171,7 +229,13 @@ void expect_clean_failure(const Outcome& outcome, Route route, const Settings& s
     EXPECT_EQ(outcome.shown, shown_failure(route, settings, message));
     EXPECT_FALSE(outcome.completed) << "reported as done";
     EXPECT_EQ(outcome.separator_after, outside_separator) << "decimal separator not put back";
+    EXPECT_GT(outcome.descriptors_before, 0) << "/proc/self/fd could not be read";
     EXPECT_EQ(outcome.descriptors_after, outcome.descriptors_before) << "a file was left open";
+}
+
+// The file that a name stands for: "-" names the standard stream's file.
+const std::string& file_behind(const std::string& name, const std::string& standard_stream) {
+    return name == "-" ? standard_stream : name;
 }
 
 class FileFault : public ::testing::TestWithParam<std::tuple<Fault, Route>> {};
@@ -180,13 +244,15 @@ TEST_P(FileFault, FailsWithItsMessageAndLeavesTheFilesAsTheyWere) {
     const auto& [fault, route] = GetParam();
     TempDir dir;
     Scenario s = fault.prepare(dir);
-    const std::string input_before = describe_path(s.settings.input);
+    const std::string input = file_behind(s.settings.input, s.settings.standard_input);
+    const std::string output = file_behind(s.settings.output, s.settings.standard_output);
+    const std::string input_before = describe_path(input);
 
     Outcome outcome = convert_in_child(route, s.settings, s.limits);
 
     expect_clean_failure(outcome, route, s.settings, s.message);
-    EXPECT_EQ(describe_path(s.settings.input), input_before) << "the input changed";
-    EXPECT_EQ(describe_path(s.settings.output), s.output_after);
+    EXPECT_EQ(describe_path(input), input_before) << "the input changed";
+    EXPECT_EQ(describe_path(output), s.output_after);
     if (route == Route::run) {
         EXPECT_EQ(outcome.questions, s.questions);
     }
@@ -230,41 +296,70 @@ class SmallFileSystem {
     std::string error_;
 };
 
-class FullFileSystem : public ::testing::TestWithParam<std::tuple<bool, Route>> {};
+// How the space for the output runs out: a small file system (tmpfs, which only root may
+// mount) or a limit on the size of the files the run writes (for anyone).
+struct NoSpace {
+    const char* name;
+    bool small_file_system;
+    bool filled_first;  // nothing at all fits
+    const char* message;
+};
+
+const NoSpace no_space_cases[] = {
+    {"FullFileSystemFilledByTheOutput", true, false, "I/O error 112"},
+    {"FullFileSystemFilledFirst", true, true, "I/O error 112"},
+    {"FileSizeLimitReachedByTheOutput", false, false, "I/O error 223"},
+    {"FileSizeLimitOfNothing", false, true, "I/O error 223"},
+};
+
+void PrintTo(const NoSpace& no_space, std::ostream* out) {
+    *out << no_space.name;
+}
+
+class NoSpaceLeft : public ::testing::TestWithParam<std::tuple<NoSpace, Route>> {};
 
 // The output holds what fitted: a part from the start of what a successful run writes.
-TEST_P(FullFileSystem, FailsWithDiskFullKeepingTheStartOfTheOutput) {
-    const auto& [filled_first, route] = GetParam();
+TEST_P(NoSpaceLeft, FailsKeepingTheStartOfTheOutput) {
+    const auto& [no_space, route] = GetParam();
     TempDir dir;
-    SmallFileSystem small(dir.file("small"));
-    if (!small.mounted()) {
-        GTEST_SKIP() << "no tmpfs can be mounted here (" << small.error()
-                     << "); /dev/full stands for a full disk in FileFault";
+    Limits limits;
+    std::string folder = dir.path().string();
+    std::optional<SmallFileSystem> small;
+    if (no_space.small_file_system) {
+        folder = dir.file("small");
+        small.emplace(folder);
+        if (!small->mounted()) {
+            GTEST_SKIP() << "no tmpfs can be mounted here (" << small->error()
+                         << "); the FileSizeLimit cases check the same without one";
+        }
+        if (no_space.filled_first) small->fill();
+    } else {
+        limits.file_size_allowed = no_space.filled_first ? 0 : 20000;
     }
-    if (filled_first) small.fill();
-    Settings settings{dir.file("in.txt"), dir.file("small/out.tx2"), 1, true};
+    Settings settings{dir.file("in.txt"), folder + "/out.tx2", 1, true};
     const std::string input = whole_day_input();
     write_file(settings.input, input);
     const std::string whole_output = converted(input, 1, true);
 
-    Outcome outcome = convert_in_child(route, settings);
+    Outcome outcome = convert_in_child(route, settings, limits);
 
-    expect_clean_failure(outcome, route, settings, "I/O error 112");
+    expect_clean_failure(outcome, route, settings, no_space.message);
     EXPECT_EQ(describe_path(settings.input), "file:" + input);
     std::string written = testing::read_file(settings.output);
     EXPECT_LT(written.size(), whole_output.size());
     EXPECT_EQ(written, whole_output.substr(0, written.size()));
-    if (!filled_first) {
-        EXPECT_GT(written.size(), 0u) << "nothing fitted on an empty disk";
+    if (no_space.filled_first && !no_space.small_file_system) {
+        EXPECT_EQ(written, "");
+    } else if (!no_space.filled_first) {
+        EXPECT_GT(written.size(), 0u) << "nothing fitted in the space there was";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FullFileSystem,
-                         ::testing::Combine(::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Faults, NoSpaceLeft,
+                         ::testing::Combine(::testing::ValuesIn(no_space_cases),
                                             ::testing::Values(Route::run, Route::command)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "FilledFirst"
-                                                                        : "FilledByTheOutput") +
+                             return std::string(std::get<0>(info.param).name) +
                                     route_name(std::get<1>(info.param));
                          });
 

@@ -20,9 +20,15 @@ struct BadInput {
     std::string good_lines;  // what a successful run would have read
     std::string rest;        // from the bad line on
     std::string message;     // empty: the run succeeds, reading only good_lines
+    // When not empty, the output stated outright, without and with the last bar, in place
+    // of a conversion of good_lines.
+    std::string bars = {};
+    std::string last_bar = {};
 };
 
 const std::string header = ticker_header_line();
+const std::string ticker_header = "ticker\tdate----\ttime--\topen\thigh\tlow\tclose\tvol\r\n";
+const std::string nul_name("A\0B", 3);
 
 const BadInput bad_inputs[] = {
     {"FailureOnTheHundredthDataLine", header + ticker_lines(540, 99),
@@ -34,10 +40,12 @@ const BadInput bad_inputs[] = {
      "'' is not a valid floating point value"},
     {"CtrlZInTheMiddleOfALineEndsTheInput", header + ticker_lines(540, 40) + "ABC\tD1\t0940\t1\t1",
      "\x1a" + std::string("5\r\nnot a tick\r\n"), ""},
+    // The bar lines carry the name of the tick that closes the bar, NUL and all.
     {"NulInTheMiddleIsOrdinary",
-     header + ticker_lines(540, 10) + "A" + std::string(1, '\0') + "B\tD1\t0950\t1\t1\r\n" +
-         ticker_lines(551, 10),
-     "", ""},
+     header + "A\tD1\t0930\t10\t100\r\n" + nul_name + "\tD1\t0931\t11\t200\r\n" + nul_name +
+         "\tD1\t0936\t12\t300\r\n",
+     "", "", ticker_header + nul_name + "\tD1\t093500\t10,0000\t11,0000\t10,0000\t11,0000\t300\r\n",
+     nul_name + "\tD1\t093600\t12,0000\t12,0000\t12,0000\t12,0000\t300\r\n"},
 };
 
 void PrintTo(const BadInput& bad, std::ostream* out) {
@@ -58,7 +66,8 @@ TEST_P(DataFault, KeepsWhatWasFinishedBeforeTheBadLine) {
     write_file(settings.input, input);
     const bool fails = !bad.message.empty();
     // A failure writes no last bar.
-    const std::string expected = converted(bad.good_lines, 5, last_bar && !fails);
+    const std::string expected = bad.bars.empty() ? converted(bad.good_lines, 5, last_bar && !fails)
+                                                  : bad.bars + (last_bar ? bad.last_bar : "");
     ASSERT_GT(line_count(expected), 1u);
 
     Outcome outcome = convert_in_child(route, settings);
@@ -67,6 +76,7 @@ TEST_P(DataFault, KeepsWhatWasFinishedBeforeTheBadLine) {
     EXPECT_EQ(outcome.shown, fails ? shown_failure(route, settings, bad.message) : "");
     EXPECT_EQ(outcome.completed, !fails);
     EXPECT_EQ(outcome.separator_after, outside_separator);
+    EXPECT_GT(outcome.descriptors_before, 0) << "/proc/self/fd could not be read";
     EXPECT_EQ(outcome.descriptors_after, outcome.descriptors_before);
     EXPECT_EQ(describe_path(settings.input), "file:" + input);
     EXPECT_EQ(describe_path(settings.output), "file:" + expected);
@@ -92,17 +102,7 @@ TEST(DataFault, NamesABadPriceWithItsNulThroughTheRun) {
 
     ASSERT_TRUE(outcome.child_ended_cleanly);
     EXPECT_EQ(outcome.shown, "'" + price + "' is not a valid floating point value");
-    EXPECT_EQ(describe_path(settings.output),
-              "file:ticker\tdate----\ttime--\topen\thigh\tlow\tclose\tvol\r\n");
-}
-
-// The bar of the two ticks carries the name with its NUL, as it stands in the input.
-TEST(DataFault, WritesANulOfTheNameAsItStands) {
-    const std::string name("A\0B", 3);
-    std::string output = converted(
-        header + name + "\tD1\t0930\t10\t100\r\n" + name + "\tD1\t0931\t11\t200\r\n", 5, true);
-    EXPECT_EQ(output, "ticker\tdate----\ttime--\topen\thigh\tlow\tclose\tvol\r\n" + name +
-                          "\tD1\t093100\t10,0000\t11,0000\t10,0000\t11,0000\t300\r\n");
+    EXPECT_EQ(describe_path(settings.output), "file:" + ticker_header);
 }
 
 }  // namespace

@@ -203,15 +203,20 @@ class ActionTest : public FormTestCase {
         QCOMPARE(dialogs.boxes, QList<ShownBox>{completion});
     }
 
-    // The tests run with an Italian locale; the separator at start-up is its decimal comma.
+    // The tests' main starts the application with an Italian locale, whose decimal point is
+    // a comma.
     void separatorFromTheSystemLocale() {
         QCOMPARE(QLocale::system().decimalPoint(), QStringLiteral(","));
-        QCOMPARE(decimal_separator(), ',');
+        QCOMPARE(startup_separator, ',');
     }
+
+  public:
+    char startup_separator = 0;
 };
 
-int run_action_tests(ScriptedDialogs& dialogs, int argc, char** argv) {
+int run_action_tests(ScriptedDialogs& dialogs, char startup_separator, int argc, char** argv) {
     ActionTest test(dialogs);
+    test.startup_separator = startup_separator;
     return QTest::qExec(&test, argc, argv);
 }
 

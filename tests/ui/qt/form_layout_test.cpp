@@ -1,10 +1,14 @@
 // The window as it is built: captions, geometry, fonts, hints, cursors and the keyboard.
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "form_test_case.h"
@@ -38,6 +42,11 @@ class LayoutTest : public FormTestCase {
     using FormTestCase::FormTestCase;
 
     QWidget* component(const QString& name) { return form->findChild<QWidget*>(name); }
+    bool no_button_down() {
+        const QList<QAbstractButton*> buttons = form->findChildren<QAbstractButton*>();
+        return std::none_of(buttons.begin(), buttons.end(),
+                            [](const QAbstractButton* button) { return button->isDown(); });
+    }
 
   private slots:
     void window() {
@@ -52,7 +61,14 @@ class LayoutTest : public FormTestCase {
         QVERIFY((form->frameGeometry().center() - centre).manhattanLength() <= 16);
         QCOMPARE(QApplication::focusWidget(), form->EditIn);
         QCOMPARE(form->font().pointSize(), 8);
-        QCOMPARE(QFontInfo(form->font()).family(), QStringLiteral("Liberation Sans"));
+        // The original face where it is installed, else the one closest to its metrics.
+        const QString original = QStringLiteral("MS Sans Serif");
+        const QString wanted = QFontDatabase::families().contains(original)
+                                   ? original
+                                   : QStringLiteral("Liberation Sans");
+        QVERIFY2(QFontDatabase::families().contains(wanted),
+                 "neither MS Sans Serif nor Liberation Sans (fonts-liberation) is installed");
+        QCOMPARE(QFontInfo(form->font()).family(), wanted);
         QVERIFY(form->CheckBoxUltimaBarra->isChecked());
     }
 
@@ -162,19 +178,24 @@ class LayoutTest : public FormTestCase {
         QFETCH(QString, focused);
         QFETCH(bool, toggles);
         QFETCH(bool, converts);
-        form->EditIn->setText(QStringLiteral("in.txt"));
-        form->EditOut->setText(QStringLiteral("out.tx2"));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        form->EditIn->setText(dir.filePath(QStringLiteral("in.txt")));
+        form->EditOut->setText(dir.filePath(QStringLiteral("out.tx2")));
         form->BtnSfogliaIn->setFocus();
 
         QTest::keyClick(form->BtnSfogliaIn, letter, Qt::AltModifier);
-        QTest::qWait(300);  // a button accelerator clicks after a short press animation
+        // An accelerator clicks when its short press animation ends.
+        QTRY_VERIFY(no_button_down());
 
         QWidget* reached = component(focused);
         QCOMPARE(QApplication::focusWidget(), reached);
         if (is_edit(reached)) QCOMPARE(selection_of(reached), text_of(reached));
         QCOMPARE(form->CheckBoxUltimaBarra->isChecked(), !toggles);
         // A conversion of in.txt, which is not there, shows its failure.
-        QCOMPARE(dialogs.boxes.size(), converts ? 1 : 0);
+        const QList<ShownBox> failure = {
+            {ShownBox::Kind::error, QStringLiteral("File not found."), "window_tests"}};
+        QCOMPARE(dialogs.boxes, converts ? failure : QList<ShownBox>());
         QVERIFY(dialogs.file_dialogs.isEmpty());
     }
 

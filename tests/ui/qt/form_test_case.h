@@ -36,7 +36,8 @@ QLineEdit* editor_of(SpinEdit* spin_edit);
 // Each test class's runner: its number of failed tests.
 int run_layout_tests(ScriptedDialogs& dialogs, int argc, char** argv);
 int run_period_tests(ScriptedDialogs& dialogs, int argc, char** argv);
-int run_action_tests(ScriptedDialogs& dialogs, int argc, char** argv);
+// startup_separator: the decimal separator as the application left it at start-up.
+int run_action_tests(ScriptedDialogs& dialogs, char startup_separator, int argc, char** argv);
 int run_qt_dialogs_tests(int argc, char** argv);
 
 }  // namespace vellaro::ui::testing

@@ -2,6 +2,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 
 #include "conversion/decimal_separator.h"
@@ -15,6 +17,17 @@ class PeriodTest : public FormTestCase {
 
     SpinEdit* box() { return form->SpinEditPeriodo; }
     QLineEdit* editor() { return editor_of(form->SpinEditPeriodo); }
+
+    // Where the style draws an arrow, whatever the style.
+    QPoint arrow_centre(QStyle::SubControl arrow) {
+        QStyleOptionSpinBox option;
+        option.initFrom(box());
+        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        option.buttonSymbols = box()->buttonSymbols();
+        option.frame = box()->hasFrame();
+        option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        return box()->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, box()).center();
+    }
 
   private slots:
     void typing_data() {
@@ -91,8 +104,8 @@ class PeriodTest : public FormTestCase {
         QTest::keyClick(box(), Qt::Key_PageUp);
         QCOMPARE(box()->value(), 100000);
 
-        const QPoint up(box()->width() - 4, 4);
-        const QPoint down(box()->width() - 4, box()->height() - 4);
+        const QPoint up = arrow_centre(QStyle::SC_SpinBoxUp);
+        const QPoint down = arrow_centre(QStyle::SC_SpinBoxDown);
         QTest::mouseClick(box(), Qt::LeftButton, {}, up);
         QCOMPARE(box()->value(), 100001);
         QTest::mouseClick(box(), Qt::LeftButton, {}, down);
