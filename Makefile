@@ -71,8 +71,13 @@ windows-32: setup-windows
 windows-64: setup-windows
 	$(call windows_build,$(WINDOWS64_BUILD),x86_64,64)
 
+# The Windows download: $(WINDOWS_BUILD)/Vellaro-1.0.0-win32.zip.
+.PHONY: windows-package
+windows-package: windows-32
+	bash scripts/windows-package.sh $(WINDOWS_BUILD)
+
 # A skipped 32-bit run (status 77) is not a failure here; scripts/run-tests.sh reports it.
-test-windows-32: windows-32
+test-windows-32: windows-package
 	@bash scripts/test-windows.sh 32 $(WINDOWS_BUILD) $(JOBS) || [ $$? -eq 77 ]
 
 test-windows-64: windows-64

@@ -32,7 +32,9 @@ step() {
 }
 
 windows_tests() {
-    make_step "windows-$1" && bash scripts/test-windows.sh "$1" "$2" "$JOBS"
+    local target="windows-$1"
+    [[ $1 == 32 ]] && target=windows-package
+    make_step "$target" && bash scripts/test-windows.sh "$1" "$2" "$JOBS"
 }
 
 step "native tests ($BUILD)" make_step test-native

@@ -6,7 +6,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 file cmake make)
+packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine file
+          zip unzip cmake make)
 runs_32bit=no
 if bash "$here/can-run-32bit.sh" >/dev/null; then
     runs_32bit=yes

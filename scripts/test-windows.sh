@@ -21,7 +21,7 @@ check_programs() {
             exit 1
         fi
         count=$((count + 1))
-    done < <(find "$build" -name '*.exe' -not -path '*/wineprefix/*' -not -path '*/CMakeFiles/*')
+    done < <(find "$build" -name '*.exe' -not -path '*/wineprefix*' -not -path '*/CMakeFiles/*')
     if [[ $count -eq 0 || ! -f "$build/cli/vellaro-convert.exe" ]]; then
         echo "no Windows programs in $build" >&2
         exit 1
@@ -29,7 +29,42 @@ check_programs() {
     echo "$width-bit Windows build: $count programs, all ${format%% *}"
 }
 
+# The download holds exactly the two shipped programs, both PE32, the examples and the
+# notes.
+check_package() {
+    local package expected listed unpacked
+    package=$(ls "$build"/Vellaro-*-win32.zip 2>/dev/null | head -n 1)
+    if [[ -z "$package" ]]; then
+        echo "no Windows download in $build (make windows-package)" >&2
+        exit 1
+    fi
+    expected=$'LEGGIMI.txt\nVellaro.exe\nesempi/\nesempi/desc.txt\nesempi/quoted.txt\nesempi/ticker.txt\nvellaro-convert.exe'
+    listed=$(unzip -Z1 "$package" | LC_ALL=C sort)
+    if [[ "$listed" != "$expected" ]]; then
+        printf '%s holds:\n%s\ninstead of:\n%s\n' "$package" "$listed" "$expected" >&2
+        exit 1
+    fi
+    unpacked=$(mktemp -d)
+    unzip -q "$package" -d "$unpacked"
+    for program in Vellaro.exe vellaro-convert.exe; do
+        if [[ $(file -b "$unpacked/$program") != "PE32 executable"* ]]; then
+            echo "$program in $package is not a 32-bit Windows program" >&2
+            rm -rf "$unpacked"
+            exit 1
+        fi
+    done
+    if ! cmp -s "$unpacked/esempi/ticker.txt" "$here/../examples/ticker.txt" ||
+        ! grep -q $'^Vellaro 1.0.0\r$' "$unpacked/LEGGIMI.txt"; then
+        echo "the examples or LEGGIMI.txt in $package are not as made" >&2
+        rm -rf "$unpacked"
+        exit 1
+    fi
+    rm -rf "$unpacked"
+    echo "Windows download $(basename "$package"): its 7 entries, both programs PE32"
+}
+
 check_programs
+[[ $width == 32 ]] && check_package
 if [[ $width == 32 ]] && ! reason=$(bash "$here/can-run-32bit.sh"); then
     echo "32-bit Windows tests skipped: $reason (its programs were built and are PE32)"
     exit 77
