@@ -136,8 +136,8 @@ TEST_F(Actions, FailuresShowInTheErrorBoxAndKeepTheWindow) {
         std::string content;  // empty: no input file
         const wchar_t* period;
         std::wstring message;
-        bool held = false;       // another program holds the input open for writing
-        bool folder = false;     // the input is a folder
+        bool held = false;    // another program holds the input open for writing
+        bool folder = false;  // the input is a folder
     };
     const Case cases[] = {
         {"missing input", "", L"5", L"File not found."},
@@ -155,8 +155,7 @@ TEST_F(Actions, FailuresShowInTheErrorBoxAndKeepTheWindow) {
         SCOPED_TRACE(c.name);
         dialogs.boxes.clear();
         fs::remove_all(input);
-        if (fs::exists(output))
-                fs::remove(output);
+        if (fs::exists(output)) fs::remove(output);
         if (!c.content.empty()) write_path(input, c.content);
         if (c.folder) fs::create_directory(input);
         vellaro::testing::Handle held;
