@@ -12,7 +12,7 @@ width=64
 bash "$root/scripts/can-run-32bit.sh" >/dev/null && width=32
 build="$root/build-win"
 [[ $width == 64 ]] && build="$root/build-win64"
-program="$build/ui/win32/Vellaro.exe"
+program="$build/ui/Vellaro.exe"
 if [[ ! -f "$program" ]]; then
     echo "No $program: build it first (make windows)." >&2
     exit 1

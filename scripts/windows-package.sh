@@ -11,7 +11,7 @@ package="$build/Vellaro-$version-win32.zip"
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-cp "$build/ui/win32/Vellaro.exe" "$build/cli/vellaro-convert.exe" "$stage/"
+cp "$build/ui/Vellaro.exe" "$build/cli/vellaro-convert.exe" "$stage/"
 mkdir "$stage/esempi"
 cp "$root/examples/quoted.txt" "$root/examples/ticker.txt" "$root/examples/desc.txt" "$stage/esempi/"
 iconv -f UTF-8 -t WINDOWS-1252 "$root/data/windows/LEGGIMI.txt" | sed 's/$/\r/' >"$stage/LEGGIMI.txt"
