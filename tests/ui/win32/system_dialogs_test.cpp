@@ -53,30 +53,34 @@ std::wstring window_text(HWND window) {
     return text;
 }
 
-void CALLBACK answer_message_box(HWND, UINT, UINT_PTR timer, DWORD) {
+// The box or dialog open now, once it is there: the timer stops and what it disables is
+// noted. Null while it is not open yet.
+HWND take_open_box(UINT_PTR timer) {
     HWND box = open_box();
-    if (box == nullptr) return;
+    if (box == nullptr) return nullptr;
     ::KillTimer(nullptr, timer);
     seen.owner = ::GetWindow(box, GW_OWNER);
     seen.owner_enabled = ::IsWindowEnabled(seen.owner) != FALSE;
+    ++seen.answered;
+    return box;
+}
+
+void CALLBACK answer_message_box(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = take_open_box(timer);
+    if (box == nullptr) return;
     seen.caption = window_text(box);
     seen.text = window_text(::GetDlgItem(box, 0xFFFF));
     ::EnumChildWindows(box, &find_stop_icon, 0);
-    ++seen.answered;
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
 // The file name box of the open dialog is the edit of its name combo box, or an edit.
 void CALLBACK answer_open_dialog(HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND dialog = open_box();
+    HWND dialog = take_open_box(timer);
     if (dialog == nullptr) return;
-    ::KillTimer(nullptr, timer);
-    seen.owner = ::GetWindow(dialog, GW_OWNER);
-    seen.owner_enabled = ::IsWindowEnabled(seen.owner) != FALSE;
     HWND name = ::GetDlgItem(dialog, cmb13);
     if (name == nullptr) name = ::GetDlgItem(dialog, edt1);
     ::SetWindowTextW(name, name_to_choose.c_str());
-    ++seen.answered;
     ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
 }
 
