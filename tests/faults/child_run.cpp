@@ -15,6 +15,10 @@
 #include <sstream>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "cli/command.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
@@ -68,7 +72,8 @@ void convert_by_command(const Settings& settings, Outcome& outcome) {
                                           "-o",
                                           settings.output,
                                           settings.input};
-    outcome.completed = cli::run_command(arguments, console) == 0;
+    outcome.status = cli::run_command(arguments, console);
+    outcome.completed = outcome.status == 0;
     outcome.shown = err.str();
 }
 
@@ -109,7 +114,8 @@ std::string encode(const Outcome& o) {
     std::ostringstream text;
     text << o.shown.size() << ' ' << o.shown << ' ' << o.completed << ' ' << o.questions << ' '
          << o.descriptors_before << ' ' << o.descriptors_after << ' '
-         << static_cast<int>(o.separator_after);
+         << static_cast<int>(o.separator_after) << ' ' << o.status << ' ' << o.leaked;
+    for (long count : o.calls) text << ' ' << count;
     return text.str();
 }
 
@@ -121,7 +127,9 @@ Outcome decode(const std::string& bytes) {
     o.shown.resize(length);
     text.read(o.shown.data(), static_cast<std::streamsize>(length));
     int separator = 0;
-    text >> o.completed >> o.questions >> o.descriptors_before >> o.descriptors_after >> separator;
+    text >> o.completed >> o.questions >> o.descriptors_before >> o.descriptors_after >>
+        separator >> o.status >> o.leaked;
+    for (long& count : o.calls) text >> count;
     o.separator_after = static_cast<char>(separator);
     o.child_ended_cleanly = !text.fail();
     return o;
@@ -148,6 +156,29 @@ void warm_up(Route route, const Settings& settings) {
     convert(route, scratch, ignored);
 }
 
+// Whether memory that the run allocated is no longer reachable; false without LeakSanitizer.
+bool memory_leaked() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __lsan_do_recoverable_leak_check() != 0;
+#else
+    return false;
+#endif
+}
+
+// A run whose retries never end would hang the test: the alarm ends it instead.
+void convert_injected(Route route, const Settings& settings, const Limits& limits,
+                      Outcome& outcome) {
+    if (!limits.injected) return convert(route, settings, outcome);
+    constexpr unsigned seconds_allowed = 60;
+    ::alarm(seconds_allowed);
+    calls::arm(*limits.injected);
+    convert(route, settings, outcome);
+    calls::disarm();
+    outcome.calls = calls::counted();
+    ::alarm(0);
+    outcome.leaked = memory_leaked();
+}
+
 [[noreturn]] void child(Route route, const Settings& settings, const Limits& limits, int report) {
     if (limits.as_nobody) drop_rights();
     redirect(settings.standard_input, O_RDONLY, STDIN_FILENO);
@@ -165,7 +196,7 @@ void warm_up(Route route, const Settings& settings) {
             static_cast<rlim_t>(lowest_free_descriptor() + limits.open_files_allowed);
         ::setrlimit(RLIMIT_NOFILE, &lowered);
     }
-    convert(route, settings, outcome);
+    convert_injected(route, settings, limits, outcome);
     ::setrlimit(RLIMIT_NOFILE, &saved);
     outcome.descriptors_after = open_descriptors();
     outcome.separator_after = decimal_separator();

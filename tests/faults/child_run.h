@@ -1,8 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "call_faults.h"
 
 // Runs one conversion in a child process, so that dropped rights and lowered limits stay
 // there, and reports what the run left: its message, the descriptors it left open and the
@@ -30,6 +34,9 @@ struct Limits {
     // When 0 or more: the largest file the run may write, in bytes; a write past it fails
     // with EFBIG instead of raising SIGXFSZ.
     long file_size_allowed = -1;
+    // When set: the run's system calls are counted and the planned ones fail, and a run
+    // that hangs is ended by an alarm.
+    std::optional<std::vector<calls::Injected>> injected = std::nullopt;
 };
 
 // The decimal separator set before each run, which every run must put back.
@@ -44,6 +51,9 @@ struct Outcome {
     int descriptors_before = 0;
     int descriptors_after = 0;
     char separator_after = 0;
+    int status = -1;           // the command's exit status (command route)
+    bool leaked = false;       // LeakSanitizer found memory lost by the run (ASan builds)
+    calls::Counts calls = {};  // system calls made by the run, when injected was set
 };
 
 Outcome convert_in_child(Route route, const Settings& settings, const Limits& limits = {});
