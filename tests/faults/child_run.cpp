@@ -169,7 +169,7 @@ bool memory_leaked() {
 void convert_injected(Route route, const Settings& settings, const Limits& limits,
                       Outcome& outcome) {
     if (!limits.injected) return convert(route, settings, outcome);
-    constexpr unsigned seconds_allowed = 60;
+    constexpr unsigned seconds_allowed = 10;
     ::alarm(seconds_allowed);
     calls::arm(*limits.injected);
     convert(route, settings, outcome);

@@ -161,7 +161,7 @@ class InjectedFaults : public ::testing::TestWithParam<std::tuple<Route, Layout>
 
     // What every run must leave, whatever its fault.
     void expect_put_back(const Outcome& outcome) {
-        EXPECT_TRUE(outcome.child_ended_cleanly) << "crashed or hung";
+        ASSERT_TRUE(outcome.child_ended_cleanly) << "crashed or hung";
         EXPECT_EQ(outcome.descriptors_after, outcome.descriptors_before);
         EXPECT_EQ(outcome.separator_after, outside_separator);
         EXPECT_FALSE(outcome.leaked);
@@ -187,6 +187,7 @@ class InjectedFaults : public ::testing::TestWithParam<std::tuple<Route, Layout>
 
     void expect_outcome(const Injected& fault, const Outcome& outcome) {
         expect_put_back(outcome);
+        if (HasFatalFailure()) return;
         std::string held = output();
         if (gets_past(fault)) {
             EXPECT_EQ(outcome.shown, "");
@@ -231,6 +232,7 @@ TEST_P(InjectedFaults, EveryCallFailsInTurn) {
                 Injected fault{call, number, error};
                 SCOPED_TRACE(describe(fault));
                 expect_outcome(fault, run({fault}));
+                if (HasFatalFailure()) return;  // the rest would likely crash or hang too
             }
         }
     }
@@ -260,6 +262,7 @@ TEST_P(InjectedFaults, LaterFailureOfTheCleanUpIsShown) {
         SCOPED_TRACE(c.name);
         Outcome outcome = run(c.plan);
         expect_put_back(outcome);
+        if (HasFatalFailure()) return;
         expect_failure(outcome, c.code, c.box_shown);
         EXPECT_TRUE(faultless_.starts_with(output()));
     }
