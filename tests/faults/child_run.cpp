@@ -24,6 +24,11 @@
 #include "conversion/decimal_separator.h"
 #include "conversion/failure.h"
 
+// Present only in a build with coverage (clang's or gcc's): the counters are written at
+// exit, which a child that leaves by _exit never reaches.
+extern "C" int __llvm_profile_write_file() __attribute__((weak));
+extern "C" void __gcov_dump() __attribute__((weak));
+
 namespace vellaro::faults {
 namespace {
 
@@ -179,6 +184,11 @@ void convert_injected(Route route, const Settings& settings, const Limits& limit
     outcome.leaked = memory_leaked();
 }
 
+void write_coverage() {
+    if (__llvm_profile_write_file) __llvm_profile_write_file();
+    if (__gcov_dump) __gcov_dump();
+}
+
 [[noreturn]] void child(Route route, const Settings& settings, const Limits& limits, int report) {
     if (limits.as_nobody) drop_rights();
     redirect(settings.standard_input, O_RDONLY, STDIN_FILENO);
@@ -202,6 +212,7 @@ void convert_injected(Route route, const Settings& settings, const Limits& limit
     outcome.separator_after = decimal_separator();
     std::string bytes = encode(outcome);
     bool sent = ::write(report, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    write_coverage();
     ::_exit(sent ? 0 : 4);
 }
 
