@@ -61,8 +61,8 @@ void convert_by_run(const Settings& settings, Outcome& outcome) {
     std::uint8_t layout_code = 0;
     try {
         run_conversion(host, layout_code);
-    } catch (const Failure& failure) {
-        outcome.shown = failure.message();
+    } catch (...) {
+        outcome.shown = current_failure_message();
     }
 }
 
@@ -105,6 +105,12 @@ void limit_file_size(long bytes) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(7);
+}
+
+void limit_processes(int allowed) {
+    if (allowed < 0) return;
+    rlimit limit{static_cast<rlim_t>(allowed), static_cast<rlim_t>(allowed)};
+    if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(9);
 }
 
 // The lowest descriptor number that open() would give now.
@@ -194,6 +200,10 @@ void write_coverage() {
     redirect(settings.standard_input, O_RDONLY, STDIN_FILENO);
     redirect(settings.standard_output, O_WRONLY | O_APPEND, STDOUT_FILENO);
     limit_file_size(limits.file_size_allowed);
+    if (limits.standard_input_closed) ::close(STDIN_FILENO);
+    if (!settings.working_folder.empty() && ::chdir(settings.working_folder.c_str()) != 0) {
+        ::_exit(8);
+    }
     Outcome outcome;
     set_decimal_separator(outside_separator);
     outcome.descriptors_before = open_descriptors();
@@ -206,6 +216,7 @@ void write_coverage() {
             static_cast<rlim_t>(lowest_free_descriptor() + limits.open_files_allowed);
         ::setrlimit(RLIMIT_NOFILE, &lowered);
     }
+    limit_processes(limits.processes_allowed);
     convert_injected(route, settings, limits, outcome);
     ::setrlimit(RLIMIT_NOFILE, &saved);
     outcome.descriptors_after = open_descriptors();

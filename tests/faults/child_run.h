@@ -24,6 +24,7 @@ struct Settings {
     bool last_bar = true;
     std::string standard_input = {};   // opened for reading, when not empty
     std::string standard_output = {};  // opened for appending, when not empty
+    std::string working_folder = {};   // where relative names start, when not empty
 };
 
 struct Limits {
@@ -34,6 +35,10 @@ struct Limits {
     // When 0 or more: the largest file the run may write, in bytes; a write past it fails
     // with EFBIG instead of raising SIGXFSZ.
     long file_size_allowed = -1;
+    bool standard_input_closed = false;
+    // When 0 or more: how many processes (threads included) the run's user may have, so
+    // that the run cannot start its worker threads (with as_nobody).
+    int processes_allowed = -1;
     // When set: the run's system calls are counted and the planned ones fail, and a run
     // that hangs is ended by an alarm.
     std::optional<std::vector<calls::Injected>> injected = std::nullopt;
