@@ -364,9 +364,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, FileFault,
 // A tmpfs of a few pages, mounted for one test and taken away after it.
 class SmallFileSystem {
   public:
-    explicit SmallFileSystem(const std::string& folder) : folder_(folder) {
+    explicit SmallFileSystem(const std::string& folder, unsigned long flags = 0) : folder_(folder) {
         fs::create_directory(folder_);
-        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=64k,mode=0777") == 0;
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", flags, "size=64k,mode=0777") == 0;
         if (!mounted_) error_ = std::strerror(errno);
     }
     ~SmallFileSystem() {
@@ -410,6 +410,8 @@ const NoSpace no_space_cases[] = {
 void PrintTo(const NoSpace& no_space, std::ostream* out) {
     *out << no_space.name;
 }
+
+class FileFaultByRoute : public ::testing::TestWithParam<Route> {};
 
 class NoSpaceLeft : public ::testing::TestWithParam<std::tuple<NoSpace, Route>> {};
 
@@ -457,6 +459,21 @@ INSTANTIATE_TEST_SUITE_P(Faults, NoSpaceLeft,
                              return std::string(std::get<0>(info.param).name) +
                                     route_name(std::get<1>(info.param));
                          });
+
+// A write-protected disk: EROFS, shown as ERROR_WRITE_PROTECT.
+TEST_P(FileFaultByRoute, OutputOnAReadOnlyFileSystem) {
+    TempDir dir;
+    SmallFileSystem read_only(dir.file("read-only"), MS_RDONLY);
+    if (!read_only.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << read_only.error();
+    Scenario s = plain(dir, "I/O error 19");
+    s.settings.output = dir.file("read-only/out.tx2");
+    Outcome outcome = convert_in_child(GetParam(), s.settings, s.limits);
+    expect_clean_failure(outcome, GetParam(), s.settings, s.message);
+    EXPECT_EQ(describe_path(s.settings.output), "absent");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FileFaultByRoute, ::testing::Values(Route::run, Route::command),
+                         [](const auto& info) { return route_name(info.param); });
 
 }  // namespace
 }  // namespace vellaro::faults

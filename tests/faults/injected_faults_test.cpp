@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -265,6 +266,31 @@ TEST_P(InjectedFaults, LaterFailureOfTheCleanUpIsShown) {
         if (HasFatalFailure()) return;
         expect_failure(outcome, c.code, c.box_shown);
         EXPECT_TRUE(faultless_.starts_with(output()));
+    }
+}
+
+// A system that refuses the run a thread, at the first worker or at the second: the run may
+// fail, but only as any other failure does, or convert as without the refusal.
+TEST_P(InjectedFaults, WorkerThreadsRefused) {
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
+    for (int processes : {1, 2}) {
+        SCOPED_TRACE(std::to_string(processes) + " processes allowed");
+        Limits limits;
+        limits.as_nobody = true;
+        limits.processes_allowed = processes;
+        limits.injected = std::vector<Injected>{};  // for the alarm against a hang
+        std::remove(settings_.output.c_str());
+        Outcome outcome = convert_in_child(route(), settings_, limits);
+        expect_put_back(outcome);
+        if (HasFatalFailure()) return;
+        std::string held = output();
+        if (outcome.completed) {
+            EXPECT_EQ(outcome.shown, "");
+            EXPECT_TRUE(held == faultless_) << "output differs from the run without faults";
+        } else {
+            EXPECT_NE(outcome.shown, "");
+            EXPECT_TRUE(faultless_.starts_with(held)) << "not a prefix of the faultless output";
+        }
     }
 }
 
