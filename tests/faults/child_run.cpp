@@ -107,10 +107,20 @@ void limit_file_size(long bytes) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(7);
 }
 
+// Only the soft limit, so that the leak check's own thread can be made afterwards.
 void limit_processes(int allowed) {
     if (allowed < 0) return;
-    rlimit limit{static_cast<rlim_t>(allowed), static_cast<rlim_t>(allowed)};
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NPROC, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(allowed);
     if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(9);
+}
+
+void lift_process_limit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NPROC, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NPROC, &limit);
 }
 
 // The lowest descriptor number that open() would give now.
@@ -157,6 +167,16 @@ void convert(Route route, const Settings& settings, Outcome& outcome) {
 // UndefinedBehaviorSanitizer checks the first virtual call of each type with a pipe, which
 // a run with no descriptor to spare cannot make. A success and a failure beforehand, with
 // descriptors to spare, fill its cache.
+// The standard input's own way to fail, with the descriptor put back afterwards.
+void fail_on_closed_standard_input(Route route, const Settings& settings) {
+    int saved = ::dup(STDIN_FILENO);
+    ::close(STDIN_FILENO);
+    Outcome ignored;
+    convert(route, settings, ignored);
+    if (saved >= 0 && ::dup2(saved, STDIN_FILENO) != STDIN_FILENO) ::_exit(10);
+    ::close(saved);
+}
+
 void warm_up(Route route, const Settings& settings) {
     Settings scratch = settings;
     scratch.output = settings.output + ".warm-up";
@@ -165,6 +185,7 @@ void warm_up(Route route, const Settings& settings) {
     std::remove(scratch.output.c_str());
     scratch.input = settings.input + ".missing";
     convert(route, scratch, ignored);
+    if (settings.input == "-") fail_on_closed_standard_input(route, settings);
 }
 
 // Whether memory that the run allocated is no longer reachable; false without LeakSanitizer.
@@ -187,7 +208,6 @@ void convert_injected(Route route, const Settings& settings, const Limits& limit
     calls::disarm();
     outcome.calls = calls::counted();
     ::alarm(0);
-    outcome.leaked = memory_leaked();
 }
 
 void write_coverage() {
@@ -219,6 +239,8 @@ void write_coverage() {
     limit_processes(limits.processes_allowed);
     convert_injected(route, settings, limits, outcome);
     ::setrlimit(RLIMIT_NOFILE, &saved);
+    lift_process_limit();
+    if (limits.injected) outcome.leaked = memory_leaked();
     outcome.descriptors_after = open_descriptors();
     outcome.separator_after = decimal_separator();
     std::string bytes = encode(outcome);

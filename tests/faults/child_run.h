@@ -39,8 +39,8 @@ struct Limits {
     // When 0 or more: how many processes (threads included) the run's user may have, so
     // that the run cannot start its worker threads (with as_nobody).
     int processes_allowed = -1;
-    // When set: the run's system calls are counted and the planned ones fail, and a run
-    // that hangs is ended by an alarm.
+    // When set: the run's system calls are counted and the planned ones fail, a run
+    // that hangs is ended by an alarm, and lost memory is looked for afterwards.
     std::optional<std::vector<calls::Injected>> injected = std::nullopt;
 };
 
