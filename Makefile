@@ -120,3 +120,12 @@ fuzz: fuzz-build
 
 bench: build
 	bash bench/run.sh $(BUILD)
+
+# Line and branch coverage of conversion/ and cli/ by the native suite, built with clang in a
+# folder of its own (scripts/coverage.sh); the HTML report is $(COVERAGE_BUILD)/coverage/.
+COVERAGE_BUILD ?= $(BUILD)-coverage
+
+.PHONY: coverage
+
+coverage: setup
+	bash scripts/coverage.sh $(COVERAGE_BUILD) $(JOBS)

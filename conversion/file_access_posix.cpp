@@ -40,9 +40,10 @@ class DescriptorGuard {
     int descriptor_;
 };
 
+// EINVAL means the limit of open files allows no descriptor past the standard ones.
 int duplicate_standard(int descriptor) {
     int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
-    if (copy < 0) throw_system_error(errno);
+    if (copy < 0) throw_system_error(errno == EINVAL ? EMFILE : errno);
     return copy;
 }
 

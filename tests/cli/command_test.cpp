@@ -145,9 +145,17 @@ TEST_F(Command, FailuresAreReportedOnePerInputAndTheRestStillConverted) {
     EXPECT_EQ(read_file(dir.file("bad.tx2")), "");
 }
 
+// After "--" every argument is an input, even one that looks like an option.
+TEST_F(Command, DoubleDashEndsTheOptions) {
+    std::string in = input("in.txt");
+    EXPECT_EQ(run({"-y", "--", in, "-p"}), 1);
+    EXPECT_EQ(err.str(), "vellaro-convert: -p: File not found.\n");
+    EXPECT_EQ(lines(read_file(dir.file("in.tx2"))), 3u);
+}
+
 TEST_F(Command, PeriodsOfADayOrMoreReachTheConversion) {
     std::string in = input("in.txt");
-    for (const char* period : {"1440", "2000", "99999999999999999999"}) {
+    for (const char* period : {"1440", "2000", "4294967301", "99999999999999999999"}) {
         EXPECT_EQ(run({"-y", "-p", period, in}), 1);
         EXPECT_EQ(err.str(), "vellaro-convert: " + in + ": Invalid argument to time encode.\n");
     }
@@ -162,17 +170,26 @@ TEST_F(Command, ExistingOutputNeedsYesOrAnAnswer) {
     EXPECT_EQ(read_file(target), "precious");
     EXPECT_NE(err.str().find("--yes"), std::string::npos);
 
-    for (const char* answer : {"n\n", "\n", "no\n", "sure\n", ""}) {
+    for (const char* answer : {"n\n", "\n", "no\n", "sure\n", "1\n", ""}) {
         EXPECT_EQ(run({in}, answer, true), 1) << answer;
         EXPECT_EQ(read_file(target), "precious");
         EXPECT_TRUE(err.str().starts_with("Il file " + target +
                                           " esiste già. Si desidera sovrascriverlo? [s/N] "));
     }
-    for (const char* answer : {"s\n", "si\n", "S\xC3\xAC\n", "y\n", " YES \n", "Si"}) {
+    // A console on Windows ends the answer with CR LF.
+    for (const char* answer :
+         {"s\n", "si\n", "S\xC3\xAC\n", "y\n", " YES \n", "Si", "s\r\n", "\ts\n"}) {
         write_file(target, "precious");
         EXPECT_EQ(run({in}, answer, true), 0) << answer;
         EXPECT_EQ(read_file(target).substr(0, ticker_header.size()), ticker_header);
     }
+    // The standard input holds the quotes, not an answer: nothing is asked.
+    write_file(target, "precious");
+    EXPECT_EQ(run({"-o", target, "-"}, "s\n", true), 1);
+    EXPECT_EQ(err.str(),
+              "vellaro-convert: -: il file di uscita esiste già (usare --yes per "
+              "sovrascriverlo)\n");
+    EXPECT_EQ(read_file(target), "precious");
     write_file(target, "precious");
     EXPECT_EQ(run({"--yes", in}), 0);
     EXPECT_EQ(err.str(), "");

@@ -15,10 +15,19 @@
 #include <sstream>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "cli/command.h"
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
 #include "conversion/failure.h"
+
+// Present only in a build with coverage (clang's or gcc's): the counters are written at
+// exit, which a child that leaves by _exit never reaches.
+extern "C" int __llvm_profile_write_file() __attribute__((weak));
+extern "C" void __gcov_dump() __attribute__((weak));
 
 namespace vellaro::faults {
 namespace {
@@ -52,8 +61,8 @@ void convert_by_run(const Settings& settings, Outcome& outcome) {
     std::uint8_t layout_code = 0;
     try {
         run_conversion(host, layout_code);
-    } catch (const Failure& failure) {
-        outcome.shown = failure.message();
+    } catch (...) {
+        outcome.shown = current_failure_message();
     }
 }
 
@@ -68,7 +77,8 @@ void convert_by_command(const Settings& settings, Outcome& outcome) {
                                           "-o",
                                           settings.output,
                                           settings.input};
-    outcome.completed = cli::run_command(arguments, console) == 0;
+    outcome.status = cli::run_command(arguments, console);
+    outcome.completed = outcome.status == 0;
     outcome.shown = err.str();
 }
 
@@ -97,6 +107,22 @@ void limit_file_size(long bytes) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(7);
 }
 
+// Only the soft limit, so that the leak check's own thread can be made afterwards.
+void limit_processes(int allowed) {
+    if (allowed < 0) return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NPROC, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(allowed);
+    if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(9);
+}
+
+void lift_process_limit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NPROC, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NPROC, &limit);
+}
+
 // The lowest descriptor number that open() would give now.
 int lowest_free_descriptor() {
     int probe = ::dup(STDIN_FILENO);
@@ -109,7 +135,8 @@ std::string encode(const Outcome& o) {
     std::ostringstream text;
     text << o.shown.size() << ' ' << o.shown << ' ' << o.completed << ' ' << o.questions << ' '
          << o.descriptors_before << ' ' << o.descriptors_after << ' '
-         << static_cast<int>(o.separator_after);
+         << static_cast<int>(o.separator_after) << ' ' << o.status << ' ' << o.leaked;
+    for (long count : o.calls) text << ' ' << count;
     return text.str();
 }
 
@@ -121,7 +148,9 @@ Outcome decode(const std::string& bytes) {
     o.shown.resize(length);
     text.read(o.shown.data(), static_cast<std::streamsize>(length));
     int separator = 0;
-    text >> o.completed >> o.questions >> o.descriptors_before >> o.descriptors_after >> separator;
+    text >> o.completed >> o.questions >> o.descriptors_before >> o.descriptors_after >>
+        separator >> o.status >> o.leaked;
+    for (long& count : o.calls) text >> count;
     o.separator_after = static_cast<char>(separator);
     o.child_ended_cleanly = !text.fail();
     return o;
@@ -138,6 +167,16 @@ void convert(Route route, const Settings& settings, Outcome& outcome) {
 // UndefinedBehaviorSanitizer checks the first virtual call of each type with a pipe, which
 // a run with no descriptor to spare cannot make. A success and a failure beforehand, with
 // descriptors to spare, fill its cache.
+// The standard input's own way to fail, with the descriptor put back afterwards.
+void fail_on_closed_standard_input(Route route, const Settings& settings) {
+    int saved = ::dup(STDIN_FILENO);
+    ::close(STDIN_FILENO);
+    Outcome ignored;
+    convert(route, settings, ignored);
+    if (saved >= 0 && ::dup2(saved, STDIN_FILENO) != STDIN_FILENO) ::_exit(10);
+    ::close(saved);
+}
+
 void warm_up(Route route, const Settings& settings) {
     Settings scratch = settings;
     scratch.output = settings.output + ".warm-up";
@@ -146,6 +185,34 @@ void warm_up(Route route, const Settings& settings) {
     std::remove(scratch.output.c_str());
     scratch.input = settings.input + ".missing";
     convert(route, scratch, ignored);
+    if (settings.input == "-") fail_on_closed_standard_input(route, settings);
+}
+
+// Whether memory that the run allocated is no longer reachable; false without LeakSanitizer.
+bool memory_leaked() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __lsan_do_recoverable_leak_check() != 0;
+#else
+    return false;
+#endif
+}
+
+// A run whose retries never end would hang the test: the alarm ends it instead.
+void convert_injected(Route route, const Settings& settings, const Limits& limits,
+                      Outcome& outcome) {
+    if (!limits.injected) return convert(route, settings, outcome);
+    constexpr unsigned seconds_allowed = 10;
+    ::alarm(seconds_allowed);
+    calls::arm(*limits.injected);
+    convert(route, settings, outcome);
+    calls::disarm();
+    outcome.calls = calls::counted();
+    ::alarm(0);
+}
+
+void write_coverage() {
+    if (__llvm_profile_write_file) __llvm_profile_write_file();
+    if (__gcov_dump) __gcov_dump();
 }
 
 [[noreturn]] void child(Route route, const Settings& settings, const Limits& limits, int report) {
@@ -153,6 +220,10 @@ void warm_up(Route route, const Settings& settings) {
     redirect(settings.standard_input, O_RDONLY, STDIN_FILENO);
     redirect(settings.standard_output, O_WRONLY | O_APPEND, STDOUT_FILENO);
     limit_file_size(limits.file_size_allowed);
+    if (limits.standard_input_closed) ::close(STDIN_FILENO);
+    if (!settings.working_folder.empty() && ::chdir(settings.working_folder.c_str()) != 0) {
+        ::_exit(8);
+    }
     Outcome outcome;
     set_decimal_separator(outside_separator);
     outcome.descriptors_before = open_descriptors();
@@ -165,12 +236,16 @@ void warm_up(Route route, const Settings& settings) {
             static_cast<rlim_t>(lowest_free_descriptor() + limits.open_files_allowed);
         ::setrlimit(RLIMIT_NOFILE, &lowered);
     }
-    convert(route, settings, outcome);
+    limit_processes(limits.processes_allowed);
+    convert_injected(route, settings, limits, outcome);
     ::setrlimit(RLIMIT_NOFILE, &saved);
+    lift_process_limit();
+    if (limits.injected) outcome.leaked = memory_leaked();
     outcome.descriptors_after = open_descriptors();
     outcome.separator_after = decimal_separator();
     std::string bytes = encode(outcome);
     bool sent = ::write(report, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    write_coverage();
     ::_exit(sent ? 0 : 4);
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "call_faults.h"
 
 // Runs one conversion in a child process, so that dropped rights and lowered limits stay
 // there, and reports what the run left: its message, the descriptors it left open and the
@@ -20,6 +24,7 @@ struct Settings {
     bool last_bar = true;
     std::string standard_input = {};   // opened for reading, when not empty
     std::string standard_output = {};  // opened for appending, when not empty
+    std::string working_folder = {};   // where relative names start, when not empty
 };
 
 struct Limits {
@@ -30,6 +35,13 @@ struct Limits {
     // When 0 or more: the largest file the run may write, in bytes; a write past it fails
     // with EFBIG instead of raising SIGXFSZ.
     long file_size_allowed = -1;
+    bool standard_input_closed = false;
+    // When 0 or more: how many processes (threads included) the run's user may have, so
+    // that the run cannot start its worker threads (with as_nobody).
+    int processes_allowed = -1;
+    // When set: the run's system calls are counted and the planned ones fail, a run
+    // that hangs is ended by an alarm, and lost memory is looked for afterwards.
+    std::optional<std::vector<calls::Injected>> injected = std::nullopt;
 };
 
 // The decimal separator set before each run, which every run must put back.
@@ -44,6 +56,9 @@ struct Outcome {
     int descriptors_before = 0;
     int descriptors_after = 0;
     char separator_after = 0;
+    int status = -1;           // the command's exit status (command route)
+    bool leaked = false;       // LeakSanitizer found memory lost by the run (ASan builds)
+    calls::Counts calls = {};  // system calls made by the run, when injected was set
 };
 
 Outcome convert_in_child(Route route, const Settings& settings, const Limits& limits = {});

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -93,6 +95,33 @@ std::shared_ptr<const int> held_by_another_run(const std::string& path, int oper
         ::close(*held);
         delete held;
     });
+}
+
+// A name that a file system refuses: one part longer than 255 bytes.
+std::string too_long_name(const TempDir& dir) {
+    return dir.file(std::string(300, 'n') + ".txt");
+}
+
+// Two links that lead to each other.
+std::string link_loop(const TempDir& dir) {
+    fs::create_symlink("loop-b", dir.file("loop-a"));
+    fs::create_symlink("loop-a", dir.file("loop-b"));
+    return dir.file("loop-a");
+}
+
+// A local socket's name, which open() refuses whatever the rights.
+std::string socket_name(const TempDir& dir) {
+    std::string name = dir.file("socket");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= sizeof address.sun_path) throw std::runtime_error("socket name too long");
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool bound = descriptor >= 0 && ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address),
+                                           sizeof address) == 0;
+    if (descriptor >= 0) ::close(descriptor);
+    if (!bound) throw std::runtime_error("cannot make " + name + ": " + std::strerror(errno));
+    return name;
 }
 
 const Fault faults[] = {
@@ -209,6 +238,72 @@ const Fault faults[] = {
          s.held = held_by_another_run(s.settings.input, LOCK_EX);
          return s;
      }},
+    {"OutputNameTooLong",
+     [](const TempDir& dir) {
+         Scenario s = plain(dir, "I/O error 206");
+         s.settings.output = too_long_name(dir);
+         return s;
+     }},
+    {"InputNameTooLong",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "I/O error 206");
+         s.settings.input = too_long_name(dir);
+         return s;
+     }},
+    {"OutputThroughALinkLoop",
+     [](const TempDir& dir) {
+         Scenario s = plain(dir, "I/O error 1921");
+         s.settings.output = link_loop(dir);
+         return s;
+     }},
+    {"InputThroughALinkLoop",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "I/O error 1921");
+         s.settings.input = link_loop(dir);
+         return s;
+     }},
+    // Any error without a Windows counterpart: here ENXIO.
+    {"OutputNamesASocket",
+     [](const TempDir& dir) {
+         Scenario s = plain(dir, "I/O error 31", "device");
+         s.settings.output = socket_name(dir);
+         return s;
+     }},
+    {"InputNamesASocket",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "I/O error 31");
+         s.settings.input = socket_name(dir);
+         return s;
+     }},
+    // A name without a folder, or in the root folder, has a folder that exists.
+    {"InputMissingByARelativeName",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "File not found");
+         s.settings.input = "missing.txt";
+         s.settings.working_folder = dir.path().string();
+         return s;
+     }},
+    {"InputMissingInTheRootFolder",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "File not found");
+         s.settings.input = "/vellaro-missing-input.txt";
+         return s;
+     }},
+    {"StandardInputClosed",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "I/O error 6");
+         s.settings.input = "-";
+         s.limits.standard_input_closed = true;
+         return s;
+     }},
+    {"TooManyOpenFilesForTheStandardInput",
+     [](const TempDir& dir) {
+         Scenario s = with_kept_output(dir, "Too many open files");
+         s.settings.standard_input = s.settings.input;
+         s.settings.input = "-";
+         s.limits.open_files_allowed = 0;
+         return s;
+     }},
     {"TooManyOpenFilesForTheInput",
      [](const TempDir& dir) {
          Scenario s = with_kept_output(dir, "Too many open files");
@@ -269,9 +364,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, FileFault,
 // A tmpfs of a few pages, mounted for one test and taken away after it.
 class SmallFileSystem {
   public:
-    explicit SmallFileSystem(const std::string& folder) : folder_(folder) {
+    explicit SmallFileSystem(const std::string& folder, unsigned long flags = 0) : folder_(folder) {
         fs::create_directory(folder_);
-        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=64k,mode=0777") == 0;
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", flags, "size=64k,mode=0777") == 0;
         if (!mounted_) error_ = std::strerror(errno);
     }
     ~SmallFileSystem() {
@@ -315,6 +410,8 @@ const NoSpace no_space_cases[] = {
 void PrintTo(const NoSpace& no_space, std::ostream* out) {
     *out << no_space.name;
 }
+
+class FileFaultByRoute : public ::testing::TestWithParam<Route> {};
 
 class NoSpaceLeft : public ::testing::TestWithParam<std::tuple<NoSpace, Route>> {};
 
@@ -362,6 +459,21 @@ INSTANTIATE_TEST_SUITE_P(Faults, NoSpaceLeft,
                              return std::string(std::get<0>(info.param).name) +
                                     route_name(std::get<1>(info.param));
                          });
+
+// A write-protected disk: EROFS, shown as ERROR_WRITE_PROTECT.
+TEST_P(FileFaultByRoute, OutputOnAReadOnlyFileSystem) {
+    TempDir dir;
+    SmallFileSystem read_only(dir.file("read-only"), MS_RDONLY);
+    if (!read_only.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << read_only.error();
+    Scenario s = plain(dir, "I/O error 19");
+    s.settings.output = dir.file("read-only/out.tx2");
+    Outcome outcome = convert_in_child(GetParam(), s.settings, s.limits);
+    expect_clean_failure(outcome, GetParam(), s.settings, s.message);
+    EXPECT_EQ(describe_path(s.settings.output), "absent");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FileFaultByRoute, ::testing::Values(Route::run, Route::command),
+                         [](const auto& info) { return route_name(info.param); });
 
 }  // namespace
 }  // namespace vellaro::faults

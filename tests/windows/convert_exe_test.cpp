@@ -1,9 +1,12 @@
 // vellaro-convert.exe run as a Windows process, in a folder of its own, with relative names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files.h"
 #include "tests/support/test_files.h"
@@ -159,6 +162,79 @@ TEST_F(ConvertExe, FailuresShowTheSystemsCodeAndKeepTheFiles) {
         EXPECT_EQ(get("in.txt"), ticker_input) << c.message;
         EXPECT_EQ(get("in.tx2"), "old\r\n") << c.message;
     }
+}
+
+bool under_wine() {
+    HMODULE system = ::GetModuleHandleW(L"ntdll.dll");
+    return system != nullptr && ::GetProcAddress(system, "wine_get_version") != nullptr;
+}
+
+// A day of ticks, a bar a minute: more output than the writer's buffer holds.
+std::string whole_day_input() {
+    std::string text = "ticker\tx\r\n";
+    char line[64];
+    for (int minute = 0; minute < 1440; ++minute) {
+        std::snprintf(line, sizeof line, "ABC\tD1\t%02d%02d\t%d\t%d\r\n", minute / 60, minute % 60,
+                      10 + minute % 7, 100 + minute);
+        text += line;
+    }
+    return text;
+}
+
+// Faults of the system itself, as far as Wine shows them. A missing share is reported by
+// Wine as a missing folder, by Windows with a network code of its own.
+TEST_F(ConvertExe, SystemFaultsShowTheSystemsCodeAndKeepTheFiles) {
+    struct Case {
+        std::wstring arguments;
+        std::vector<std::string> messages;  // any one of them
+    };
+    const std::wstring share = L"\\\\nosuchhost.invalid\\share\\";
+    std::vector<Case> cases = {
+        {L"-y -o bad?.tx2 in.txt", {"in.txt: I/O error 123"}},
+        {L"-y -o " + share + L"out.tx2 in.txt",
+         {"in.txt: Invalid filename", "in.txt: I/O error 53", "in.txt: I/O error 67"}},
+        {share + L"in.txt",
+         {"\\\\nosuchhost.invalid\\share\\in.txt: Invalid filename",
+          "\\\\nosuchhost.invalid\\share\\in.txt: I/O error 53",
+          "\\\\nosuchhost.invalid\\share\\in.txt: I/O error 67"}},
+    };
+    // Wine's drive for the Linux root: a full disk at every write.
+    if (under_wine()) {
+        cases.push_back({L"-y -p 1 -o Z:\\dev\\full in.txt", {"in.txt: I/O error 112"}});
+    }
+    const std::string input = whole_day_input();
+    put("in.txt", input);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fs::path(c.arguments).string());
+        Finished run = run_convert(dir.path(), c.arguments);
+        EXPECT_EQ(run.exit_code, 1u);
+        std::vector<std::string> shown;
+        for (const std::string& message : c.messages) {
+            shown.push_back("vellaro-convert: " + message + ".\r\n");
+        }
+        EXPECT_NE(std::find(shown.begin(), shown.end(), run.output), shown.end()) << run.output;
+        EXPECT_EQ(get("in.txt"), input);
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "bad.tx2"));
+}
+
+// A file with the read-only attribute is refused as an output, and keeps its bytes.
+TEST_F(ConvertExe, ReadOnlyOutputIsRefused) {
+    put("in.txt", ticker_input);
+    put("in.tx2", "old\r\n");
+    const fs::path output = dir.path() / "in.tx2";
+    ASSERT_TRUE(::SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_READONLY));
+    struct Writable {
+        const fs::path& path;
+        ~Writable() { ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL); }
+    } writable_afterwards{output};
+    if (testing::open_existing(output, GENERIC_WRITE, FILE_SHARE_READ)) {
+        GTEST_SKIP() << "this system lets a read-only file be written (Wine run as root)";
+    }
+    Finished run = run_convert(dir.path(), L"-y in.txt");
+    EXPECT_EQ(run.exit_code, 1u);
+    EXPECT_EQ(run.output, "vellaro-convert: in.txt: File access denied.\r\n");
+    EXPECT_EQ(get("in.tx2"), "old\r\n");
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+// Makes chosen system calls of this program fail. The test binary is linked with
+// -Wl,--wrap= for each call below, so that the program's own calls (not those made inside
+// the C library) come here first; nothing changes until a plan is armed.
+namespace vellaro::faults::calls {
+
+enum class Call { open, read, write, close, fstat, flock, ftruncate };
+constexpr std::size_t call_kinds = 7;
+
+const char* call_name(Call call);
+
+// open counts openat too: both create a descriptor from a name.
+using Counts = std::array<long, call_kinds>;
+
+// The `number`-th call (from 1) of its kind fails with `error`, or, when `error` is 0,
+// moves only half of its bytes (read and write only).
+struct Injected {
+    Call call;
+    long number;
+    int error;
+};
+
+// Counts calls from 0 and makes the planned ones fail, until disarmed. The plan is copied.
+void arm(std::span<const Injected> plan);
+void disarm();
+
+// The calls of each kind made since arming.
+Counts counted();
+
+}  // namespace vellaro::faults::calls

@@ -1,0 +1,307 @@
+// Faults that a disk, a network share or a removable drive give in the middle of a run,
+// injected at each system call in turn (call_faults.h), through the run's interface and
+// through vellaro-convert: retried transfers leave the output as without the fault, and
+// every other fault ends the run with its message and with everything put back.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "call_faults.h"
+#include "child_run.h"
+#include "fault_files.h"
+
+namespace vellaro::faults {
+namespace {
+
+using calls::Call;
+using calls::Injected;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+constexpr int short_transfer = 0;  // as Injected::error: half of the bytes move
+
+// A day of ticks, eight a minute, long enough for several input blocks and, with a bar
+// a minute, several writes.
+struct Layout {
+    const char* name;
+    std::string (*input)();
+};
+
+void PrintTo(const Layout& layout, std::ostream* out) {
+    *out << layout.name;
+}
+
+constexpr int ticks_a_minute = 8;
+
+std::string quoted_input() {
+    std::string text = "\"Date\",\"Price\",\"Volume\"\r\n";
+    char line[96];
+    for (int i = 0; i < ticks_a_minute * 1440; ++i) {
+        int minute = i / ticks_a_minute;
+        std::snprintf(line, sizeof line, "\"D1234567 %02d:%02d:%02d\",\"%d.%02d\",\"%d\"\r\n",
+                      minute / 60, minute % 60, i % ticks_a_minute * 7, 10 + i % 7, i % 100,
+                      100 + i);
+        text += line;
+    }
+    return text;
+}
+
+std::string tab_input(const char* header) {
+    std::string text = std::string(header) + "\r\n";
+    const std::string name = "A-FAIRLY-LONG-INSTRUMENT-NAME-OF-FORTY-CHARS";
+    char line[160];
+    for (int i = 0; i < ticks_a_minute * 1440; ++i) {
+        int minute = i / ticks_a_minute;
+        std::snprintf(line, sizeof line, "%s\t20040102\t%02d%02d\t%d,%02d\t%d\r\n", name.c_str(),
+                      minute / 60, minute % 60, 10 + i % 7, i % 100, 100 + i);
+        text += line;
+    }
+    return text;
+}
+
+std::string ticker_input() {
+    return tab_input("ticker\tdate\ttime\tprice\tvol");
+}
+
+std::string desc_input() {
+    return tab_input("desc\tdate\ttime\tprice\tvol");
+}
+
+const Layout layouts[] = {
+    {"Quoted", quoted_input},
+    {"Ticker", ticker_input},
+    {"Desc", desc_input},
+};
+
+// The faults each call can give to a program that installs no signal handler: EINTR only
+// where the engine expects it, ENOSPC and EDQUOT where data or a name is stored.
+std::vector<int> faults_of(Call call) {
+    switch (call) {
+        case Call::open:
+            return {EIO, ENOSPC, EDQUOT};
+        case Call::read:
+            return {EIO, EINTR, EAGAIN, short_transfer};
+        case Call::write:
+            return {EIO, ENOSPC, EDQUOT, EINTR, EAGAIN, short_transfer};
+        case Call::close:
+            return {EIO, ENOSPC, EDQUOT, EINTR};
+        case Call::fstat:
+        case Call::ftruncate:
+            return {EIO};
+        case Call::flock:
+            return {EWOULDBLOCK, ENOLCK};
+    }
+    return {};
+}
+
+const Call all_calls[] = {Call::open,  Call::read,  Call::write,    Call::close,
+                          Call::fstat, Call::flock, Call::ftruncate};
+
+// The Windows code shown for a failure, as a Windows program would get it.
+int shown_code(int error) {
+    switch (error) {
+        case EIO:
+            return 1117;  // ERROR_IO_DEVICE
+        case ENOSPC:
+        case EDQUOT:
+            return 112;  // ERROR_DISK_FULL
+        case EAGAIN:
+            return 32;  // a lock or a descriptor held elsewhere: ERROR_SHARING_VIOLATION
+        default:
+            return -1;
+    }
+}
+
+// A fault that the run gets past: a retried transfer, an interrupted close that Linux
+// completed anyway, or a file system without advisory locks.
+bool gets_past(const Injected& fault) {
+    return fault.error == short_transfer || fault.error == EINTR ||
+           (fault.call == Call::flock && fault.error == ENOLCK);
+}
+
+// Every call before the first line is read, and that read itself.
+bool before_header(const Injected& fault) {
+    return fault.call == Call::open || fault.call == Call::fstat || fault.call == Call::flock ||
+           fault.call == Call::ftruncate || (fault.call == Call::read && fault.number == 1);
+}
+
+std::string describe(const Injected& fault) {
+    std::string what =
+        fault.error == short_transfer ? "short transfer" : ::strerrorname_np(fault.error);
+    return std::string(calls::call_name(fault.call)) + " #" + std::to_string(fault.number) + ": " +
+           what;
+}
+
+class InjectedFaults : public ::testing::TestWithParam<std::tuple<Route, Layout>> {
+  protected:
+    void SetUp() override {
+        settings_.input = dir_.file("in.txt");
+        settings_.output = dir_.file("out.tx2");
+        settings_.period = 1;
+        settings_.last_bar = true;
+        input_ = std::get<1>(GetParam()).input();
+        write_file(settings_.input, input_);
+        faultless_ = converted(input_, settings_.period, settings_.last_bar);
+    }
+
+    Outcome run(std::vector<Injected> plan) {
+        std::remove(settings_.output.c_str());
+        Limits limits;
+        limits.injected = std::move(plan);
+        return convert_in_child(route(), settings_, limits);
+    }
+
+    Route route() const { return std::get<0>(GetParam()); }
+
+    // What every run must leave, whatever its fault.
+    void expect_put_back(const Outcome& outcome) {
+        ASSERT_TRUE(outcome.child_ended_cleanly) << "crashed or hung";
+        EXPECT_EQ(outcome.descriptors_after, outcome.descriptors_before);
+        EXPECT_EQ(outcome.separator_after, outside_separator);
+        EXPECT_FALSE(outcome.leaked);
+        EXPECT_EQ(read_file(settings_.input), input_);
+    }
+
+    void expect_failure(const Outcome& outcome, int code, bool box_shown) {
+        EXPECT_EQ(outcome.shown,
+                  shown_failure(route(), settings_, "I/O error " + std::to_string(code)));
+        if (route() == Route::command) {
+            EXPECT_EQ(outcome.status, 1);
+        } else {
+            EXPECT_EQ(outcome.completed, box_shown);
+        }
+    }
+
+    std::string output() const {
+        std::string held = describe_path(settings_.output);
+        if (held == "absent") return {};
+        EXPECT_EQ(held.rfind("file:", 0), 0u) << held;
+        return held.substr(5);
+    }
+
+    void expect_outcome(const Injected& fault, const Outcome& outcome) {
+        expect_put_back(outcome);
+        if (HasFatalFailure()) return;
+        std::string held = output();
+        if (gets_past(fault)) {
+            EXPECT_EQ(outcome.shown, "");
+            EXPECT_TRUE(outcome.completed);
+            EXPECT_TRUE(held == faultless_) << "output differs from the run without faults";
+            return;
+        }
+        // The completion box comes before the files are closed.
+        expect_failure(outcome, shown_code(fault.error), fault.call == Call::close);
+        if (fault.call == Call::close) {
+            EXPECT_TRUE(held == faultless_) << "output differs from the run without faults";
+        } else if (before_header(fault)) {
+            EXPECT_EQ(held, "");
+        } else {
+            EXPECT_LT(held.size(), faultless_.size());
+            EXPECT_TRUE(faultless_.starts_with(held)) << "not a prefix of the faultless output";
+            if (fault.call == Call::read) {
+                EXPECT_TRUE(held.starts_with(faultless_.substr(0, faultless_.find('\n') + 1)))
+                    << "the header was lost";
+            }
+        }
+    }
+
+    TempDir dir_;
+    Settings settings_;
+    std::string input_;
+    std::string faultless_;
+};
+
+TEST_P(InjectedFaults, EveryCallFailsInTurn) {
+    Outcome counting = run({});
+    ASSERT_TRUE(counting.child_ended_cleanly);
+    ASSERT_EQ(output(), faultless_);
+    const calls::Counts counts = counting.calls;
+    // Repeated reads and writes are what the faults in the middle of a run need.
+    ASSERT_GE(counts[static_cast<std::size_t>(Call::read)], 4);
+    ASSERT_GE(counts[static_cast<std::size_t>(Call::write)], 2);
+    ASSERT_EQ(counts[static_cast<std::size_t>(Call::close)], 2);
+    for (Call call : all_calls) {
+        for (long number = 1; number <= counts[static_cast<std::size_t>(call)]; ++number) {
+            for (int error : faults_of(call)) {
+                Injected fault{call, number, error};
+                SCOPED_TRACE(describe(fault));
+                expect_outcome(fault, run({fault}));
+                if (HasFatalFailure()) return;  // the rest would likely crash or hang too
+            }
+        }
+    }
+}
+
+// An earlier failure followed by failed closes: the last message is shown, and both
+// files are closed. The output is closed first.
+TEST_P(InjectedFaults, LaterFailureOfTheCleanUpIsShown) {
+    const Injected output_close_eio{Call::close, 1, EIO};
+    const Injected output_close_full{Call::close, 1, ENOSPC};
+    const Injected input_close_quota{Call::close, 2, EDQUOT};
+    struct Case {
+        const char* name;
+        std::vector<Injected> plan;
+        int code;
+        bool box_shown;
+    } cases[] = {
+        {"read, then closing the output", {{Call::read, 2, EIO}, output_close_full}, 112, false},
+        {"write, then closing the output",
+         {{Call::write, 1, ENOSPC}, output_close_eio},
+         1117,
+         false},
+        {"read, then closing the input", {{Call::read, 3, EIO}, input_close_quota}, 112, false},
+        {"closing the output, then the input", {output_close_eio, input_close_quota}, 112, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome outcome = run(c.plan);
+        expect_put_back(outcome);
+        if (HasFatalFailure()) return;
+        expect_failure(outcome, c.code, c.box_shown);
+        EXPECT_TRUE(faultless_.starts_with(output()));
+    }
+}
+
+// A system that refuses the run a thread, at the first worker or at the second: the run may
+// fail, but only as any other failure does, or convert as without the refusal.
+TEST_P(InjectedFaults, WorkerThreadsRefused) {
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
+    for (int processes : {1, 2}) {
+        SCOPED_TRACE(std::to_string(processes) + " processes allowed");
+        Limits limits;
+        limits.as_nobody = true;
+        limits.processes_allowed = processes;
+        limits.injected = std::vector<Injected>{};  // for the alarm against a hang
+        std::remove(settings_.output.c_str());
+        Outcome outcome = convert_in_child(route(), settings_, limits);
+        expect_put_back(outcome);
+        if (HasFatalFailure()) return;
+        std::string held = output();
+        if (outcome.completed) {
+            EXPECT_EQ(outcome.shown, "");
+            EXPECT_TRUE(held == faultless_) << "output differs from the run without faults";
+        } else {
+            EXPECT_NE(outcome.shown, "");
+            EXPECT_TRUE(faultless_.starts_with(held)) << "not a prefix of the faultless output";
+        }
+    }
+}
+
+std::string case_name(const ::testing::TestParamInfo<std::tuple<Route, Layout>>& info) {
+    return std::string(route_name(std::get<0>(info.param))) + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(, InjectedFaults,
+                         ::testing::Combine(::testing::Values(Route::run, Route::command),
+                                            ::testing::ValuesIn(layouts)),
+                         case_name);
+
+}  // namespace
+}  // namespace vellaro::faults
