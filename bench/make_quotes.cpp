@@ -1,8 +1,9 @@
 // Writes a large quote file for the benchmarks: one trading day, 09:00 to 17:30, ticks
 // spread evenly over it, prices with four decimals on a random walk, integer volumes.
 //
-//   make_quotes ticker|quoted MEGABYTES OUTPUT [--lf]
+//   make_quotes ticker|quoted SIZE OUTPUT [--lf]
 //
+// SIZE is in megabytes, or in kilobytes with a k after it (200k).
 // --lf ends lines with LF alone, which the converter reads as one single line.
 
 #include <charconv>
@@ -103,11 +104,15 @@ bool parse_options(int argc, char** argv, Options& options) {
     std::string_view layout = argv[1];
     if (layout != "ticker" && layout != "quoted") return false;
     options.quoted = layout == "quoted";
-    std::string_view megabytes = argv[2];
-    auto [end, error] =
-        std::from_chars(megabytes.data(), megabytes.data() + megabytes.size(), options.bytes);
-    if (error != std::errc() || end != megabytes.data() + megabytes.size()) return false;
-    options.bytes *= 1000 * 1000;
+    std::string_view size = argv[2];
+    std::uint64_t unit = 1000 * 1000;
+    if (size.ends_with('k')) {
+        size.remove_suffix(1);
+        unit = 1000;
+    }
+    auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), options.bytes);
+    if (error != std::errc() || end != size.data() + size.size()) return false;
+    options.bytes *= unit;
     options.output = argv[3];
     if (argc == 5) {
         if (std::string_view(argv[4]) != "--lf") return false;
@@ -145,7 +150,7 @@ bool generate(const Options& options, std::FILE* out) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse_options(argc, argv, options)) {
-        std::fputs("usage: make_quotes ticker|quoted MEGABYTES OUTPUT [--lf]\n", stderr);
+        std::fputs("usage: make_quotes ticker|quoted SIZE OUTPUT [--lf]\n", stderr);
         return 2;
     }
     File out(std::fopen(options.output, "wb"));
