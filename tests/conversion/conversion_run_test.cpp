@@ -73,6 +73,45 @@ TEST_F(ConversionRun, TickerLayoutWritesHeaderBarsAndLastBar) {
     EXPECT_EQ(host.informations, std::vector<ShownBox>{completion});
 }
 
+// An existing output is written over in place: whatever its old length, it ends up holding
+// exactly what the run wrote, on success and on each kind of failure.
+TEST_F(ConversionRun, AnOverwrittenOutputHoldsOnlyWhatTheRunWrote) {
+    const std::string bars[] = {
+        "ABC\tD1\t093500\t10,0000\t11,0000\t10,0000\t11,0000\t300",
+        "ABC\tD1\t094000\t12,0000\t12,0000\t12,0000\t12,0000\t300",
+        "ABC\tD2\t094500\t13,0000\t13,0000\t13,0000\t13,0000\t400",
+        "ABC\tD2\t095200\t14,2500\t14,2500\t14,2500\t14,2500\t500",
+    };
+    const std::string converted = crlf({ticker_header, bars[0], bars[1], bars[2], bars[3]});
+    struct Case {
+        std::string input;
+        int period;
+        std::string message;
+        std::string output;
+    };
+    const Case cases[] = {
+        {gap_input, 5, "", converted},
+        {"DESC\tx\r\n", 5, "Il file non ha un formato accettabile.", ""},
+        {gap_input, 1440, "Invalid argument to time encode", crlf({ticker_header})},
+        {gap_input + "ABC\tD2\t0953\tbad\t1\r\n", 5, "'bad' is not a valid floating point value",
+         crlf({ticker_header, bars[0], bars[1], bars[2]})},
+    };
+    const std::string old_contents[] = {"x", std::string(converted.size(), 'x'),
+                                        std::string(converted.size() + 1, 'x'),
+                                        std::string(300'000, 'x')};
+    for (const Case& c : cases) {
+        for (const std::string& old : old_contents) {
+            input(c.input);
+            host.period = c.period;
+            write_file(host.output, old);
+            EXPECT_EQ(run(), c.message);
+            EXPECT_TRUE(output() == c.output)
+                << "'" << c.message << "' over " << old.size() << " old bytes: " << output().size()
+                << " bytes, expected " << c.output.size();
+        }
+    }
+}
+
 TEST_F(ConversionRun, DescLayoutWithoutLastBar) {
     input(crlf({"desc\tx", "E\t20040102\t0930\t1,5\t10", "E\t20040102\t0936\t2\t20"}));
     host.last_bar = false;
