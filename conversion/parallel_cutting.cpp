@@ -167,9 +167,13 @@ class OrderedCutting {
 
 }  // namespace
 
+// Asked once: the system reads it from a file each time.
 unsigned default_cutters() {
-    unsigned cores = std::thread::hardware_concurrency();
-    return cores < 2 ? 0 : std::min(cores, 4u);
+    static const unsigned cutters = [] {
+        unsigned cores = std::thread::hardware_concurrency();
+        return cores < 2 ? 0 : std::min(cores, 4u);
+    }();
+    return cutters;
 }
 
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
