@@ -85,12 +85,26 @@ struct TabbedFields {
     tick.time = tick_time(tick.hour, tick.minute);
 }
 
+// The time text's usual HHMM, four digits: hour and minute at once, with none of the
+// integer parse's other forms to test for.
+bool four_digit_time(std::string_view time, std::uint16_t& hour, std::uint16_t& minute) noexcept {
+    if (time.size() < 4) return false;
+    unsigned d[4];
+    for (int i = 0; i < 4; ++i) d[i] = static_cast<unsigned char>(time[i]) - unsigned{'0'};
+    if (d[0] >= 10 || d[1] >= 10 || d[2] >= 10 || d[3] >= 10) return false;
+    hour = static_cast<std::uint16_t>(d[0] * 10 + d[1]);
+    minute = static_cast<std::uint16_t>(d[2] * 10 + d[3]);
+    return true;
+}
+
 [[gnu::always_inline]] inline void tabbed_tick(Tick& tick, const TabbedFields& fields,
                                                const char* readable_end, char separator) {
     tick.name = fields.name;
     tick.date = fields.date;
-    tick.hour = time_part(part(fields.time, 0, 2));
-    tick.minute = time_part(part(fields.time, 2, 2));
+    if (!four_digit_time(fields.time, tick.hour, tick.minute)) {
+        tick.hour = time_part(part(fields.time, 0, 2));
+        tick.minute = time_part(part(fields.time, 2, 2));
+    }
     tick.time = tick_time(tick.hour, tick.minute);
     tick.price = parse_decimal_in(fields.price, readable_end, separator);
     tick.volume = parse_decimal_in(fields.volume, readable_end, separator);
