@@ -1,5 +1,6 @@
 #include "conversion_run.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -27,9 +28,19 @@ void write_bar(LineWriter& writer, std::string& line, std::uint8_t code, const B
     writer.write_line(line);
 }
 
+// Blocks no larger than the input needs, so that a small input costs small buffers; a
+// file that grows while it is read is still read whole, in more blocks.
+std::size_t block_size_for(const InputFile& input) {
+    constexpr std::size_t smallest = 4096;
+    const unsigned long long size = input.size_when_opened();
+    if (size == 0 || size >= BlockReader::default_block_size)
+        return BlockReader::default_block_size;
+    return std::max<std::size_t>(smallest, static_cast<std::size_t>(size) + 1);
+}
+
 // From reading the first line to the completion message.
 void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWriter& writer) {
-    BlockReader reader(input);
+    BlockReader reader(input, block_size_for(input));
     LineBlock first_block;
     const FirstLine first = read_first_line(reader, first_block);
     writer.write_line(recognise_layout(first.line, code));

@@ -29,6 +29,9 @@ class InputFile {
     std::size_t read(char* data, std::size_t size);
     void close();
 
+    // The size of a regular file when it was opened; 0 when not known.
+    unsigned long long size_when_opened() const noexcept;
+
   private:
     friend class OutputFile;
 #ifdef _WIN32
@@ -42,6 +45,7 @@ class InputFile {
     bool regular_;
     unsigned long long device_ = 0;
     unsigned long long inode_ = 0;
+    unsigned long long size_ = 0;
 #endif
 };
 

@@ -81,7 +81,8 @@ InputFile::InputFile(InputFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       regular_(other.regular_),
       device_(other.device_),
-      inode_(other.inode_) {}
+      inode_(other.inode_),
+      size_(other.size_) {}
 
 InputFile::~InputFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
@@ -103,7 +104,12 @@ InputFile InputFile::open(const FileSpec& file) {
     InputFile input(guard.release(), regular);
     input.device_ = info.st_dev;
     input.inode_ = info.st_ino;
+    if (regular) input.size_ = static_cast<unsigned long long>(info.st_size);
     return input;
+}
+
+unsigned long long InputFile::size_when_opened() const noexcept {
+    return size_;
 }
 
 std::size_t InputFile::read(char* data, std::size_t size) {

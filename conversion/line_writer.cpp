@@ -2,9 +2,8 @@
 
 namespace vellaro {
 
-LineWriter::LineWriter(OutputFile& file, std::size_t capacity) : file_(file), capacity_(capacity) {
-    buffer_.reserve(capacity);
-}
+// The buffer grows as lines come, up to its capacity: a small output costs a small buffer.
+LineWriter::LineWriter(OutputFile& file, std::size_t capacity) : file_(file), capacity_(capacity) {}
 
 void LineWriter::write_line(std::string_view line) {
     append(line);
