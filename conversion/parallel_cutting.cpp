@@ -27,8 +27,7 @@ class OrderedCutting {
           cutters_(cutters),
           serial_blocks_(cutters == 0 ? no_limit : serial_blocks) {}
 
-    void run() {
-        Workspace own;
+    void run(CuttingWorkspace& own) {
         if (work(own, 0, 1, serial_blocks_) && cutters_ > 0) cut_on_threads(own);
         if (failure_) std::rethrow_exception(failure_);
     }
@@ -36,19 +35,13 @@ class OrderedCutting {
   private:
     static constexpr std::uint64_t no_limit = ~std::uint64_t{0};
 
-    // What one thread reads into and cuts into, kept from block to block.
-    struct Workspace {
-        LineBlock block;
-        std::vector<Tick> ticks;
-    };
-
     // The calling thread is the first cutter.
-    void cut_on_threads(Workspace& own) {
+    void cut_on_threads(CuttingWorkspace& own) {
         std::vector<std::jthread> threads;
         try {
             for (unsigned i = 1; i < cutters_; ++i) {
                 threads.emplace_back([this, i] {
-                    Workspace workspace;
+                    CuttingWorkspace workspace;
                     work(workspace, serial_blocks_ + i, cutters_, no_limit);
                 });
             }
@@ -60,7 +53,7 @@ class OrderedCutting {
 
     // Takes blocks number, number + stride and so on below limit; true if it got to the
     // limit with the work still going.
-    bool work(Workspace& workspace, std::uint64_t number, std::uint64_t stride,
+    bool work(CuttingWorkspace& workspace, std::uint64_t number, std::uint64_t stride,
               std::uint64_t limit) noexcept {
         try {
             for (; number < limit; number += stride) {
@@ -179,7 +172,14 @@ unsigned default_cutters() {
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
                   char separator, const std::function<void(std::span<const Tick>)>& fold,
                   unsigned cutters, unsigned serial_blocks) {
-    OrderedCutting(reader, first_lines, code, separator, fold, cutters, serial_blocks).run();
+    CuttingWorkspace own;
+    cut_and_fold(reader, first_lines, code, separator, fold, own, cutters, serial_blocks);
+}
+
+void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
+                  char separator, const std::function<void(std::span<const Tick>)>& fold,
+                  CuttingWorkspace& own, unsigned cutters, unsigned serial_blocks) {
+    OrderedCutting(reader, first_lines, code, separator, fold, cutters, serial_blocks).run(own);
 }
 
 }  // namespace vellaro

@@ -4,11 +4,18 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "layouts.h"
 #include "line_blocks.h"
 
 namespace vellaro {
+
+// What one thread reads a block into and cuts its ticks into, kept from block to block.
+struct CuttingWorkspace {
+    LineBlock block;
+    std::vector<Tick> ticks;
+};
 
 // Threads for cutting on this machine: none on a single core.
 unsigned default_cutters();
@@ -29,6 +36,12 @@ constexpr unsigned default_serial_blocks = 8;
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
                   char separator, const std::function<void(std::span<const Tick>)>& fold,
                   unsigned cutters = default_cutters(),
+                  unsigned serial_blocks = default_serial_blocks);
+
+// The same, the calling thread working in `own`, which a caller may keep from run to run.
+void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
+                  char separator, const std::function<void(std::span<const Tick>)>& fold,
+                  CuttingWorkspace& own, unsigned cutters = default_cutters(),
                   unsigned serial_blocks = default_serial_blocks);
 
 }  // namespace vellaro

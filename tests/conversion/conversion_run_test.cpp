@@ -7,6 +7,7 @@
 #include <string>
 
 #include "conversion/decimal_separator.h"
+#include "conversion/failure.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/test_files.h"
 
@@ -279,6 +280,44 @@ TEST_F(ConversionRun, PeriodOfADayFailsAfterTheHeader) {
     EXPECT_EQ(output(), crlf({ticker_header}));
     host.period = 1439;
     EXPECT_EQ(run(), "");
+}
+
+// Runs one after another in the same buffers, as vellaro-convert makes them, give what
+// each gives in fresh ones: nothing of an earlier input, large or failed, shows in a later.
+TEST_F(ConversionRun, RunsInKeptBuffersAsInFreshOnes) {
+    std::string many_blocks = minute_ticks(20'000, 0);  // about 400 KB, several blocks
+    std::string long_line = crlf({"ticker\tx", "T\tD\t0930\t1\t" + std::string(300'000, '1')});
+    const std::string inputs[] = {
+        many_blocks,
+        gap_input,
+        "",
+        minute_ticks(150, 100),
+        long_line,
+        "ticker\tx",
+        crlf({"\"Date\",\"Price\"", "\"D1234567 10:05:00\",\"7.25\",\"100\""}),
+        many_blocks,
+        gap_input,
+    };
+    std::vector<std::pair<std::string, std::string>> fresh;
+    for (const std::string& bytes : inputs) {
+        input(bytes);
+        std::string message = run();
+        fresh.emplace_back(message, output());
+    }
+    RunBuffers buffers;
+    for (std::size_t i = 0; i < std::size(inputs); ++i) {
+        input(inputs[i]);
+        std::string message;
+        try {
+            run_conversion(host, layout_code, buffers);
+        } catch (const Failure& failure) {
+            message = failure.what();
+        }
+        EXPECT_EQ(message, fresh[i].first) << "input " << i;
+        EXPECT_TRUE(output() == fresh[i].second) << "input " << i;
+    }
+    EXPECT_EQ(fresh[2].first, "Il file non ha un formato accettabile.");
+    EXPECT_EQ(fresh[3].first, "'1.5' is not a valid floating point value");
 }
 
 TEST_F(ConversionRun, LineEndsAndEndOfInputMarks) {
