@@ -53,10 +53,11 @@ class InputFile {
 class OutputFile {
   public:
     // Fails with "Invalid filename" for an empty name and with "I/O error 32" when the name
-    // denotes the open input (by any path or link). An existing regular file is written over
-    // from its start and loses what is left of its old bytes when closed, on every path:
-    // truncating it at once would make ext4 free its blocks and flush the new ones at
-    // close, a wait on the disk for every output, and the result is the same.
+    // denotes the open input (by any path or link). An existing regular file ends up holding
+    // only what was written. On POSIX it is written over from its start and loses what is
+    // left of its old bytes when closed, on every path: truncating it at once would make
+    // ext4 free its blocks and flush the new ones at close, a wait on the disk for every
+    // output. Windows truncates it on creating it.
     static OutputFile create(const FileSpec& file, const InputFile& input);
 
     OutputFile(OutputFile&& other) noexcept;
