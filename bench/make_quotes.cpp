@@ -1,9 +1,13 @@
 // Writes a large quote file for the benchmarks: one trading day, 09:00 to 17:30, ticks
 // spread evenly over it, prices with four decimals on a random walk, integer volumes.
 //
-//   make_quotes ticker|quoted MEGABYTES OUTPUT [--lf]
+//   make_quotes ticker|quoted SIZE OUTPUT [--lf | --line-bytes N]
 //
+// SIZE is in megabytes, or in kilobytes with a k after it (200k).
 // --lf ends lines with LF alone, which the converter reads as one single line.
+// --line-bytes N makes ticker lines of about N bytes instead of about 34: below that, a
+// one-letter name and date, whole prices and one-digit volumes (15 bytes at the least);
+// above it, a longer name.
 
 #include <charconv>
 #include <cstdint>
@@ -24,6 +28,7 @@ struct Options {
     std::uint64_t bytes = 0;
     const char* output = nullptr;
     bool lf_only = false;
+    std::size_t line_bytes = 34;
 };
 
 struct CloseFile {
@@ -74,14 +79,27 @@ class Market {
     long price_ = 251234;  // 25,1234
 };
 
-void ticker_line(LineBuffer& line, Market& market, int second) {
-    line.text("FTMIB\t20240315\t");
+void ticker_line(LineBuffer& line, Market& market, int second, std::size_t line_bytes) {
+    const bool short_line = line_bytes < 34;
+    if (short_line) {
+        line.text("A\t1\t");
+    } else {
+        line.text("FTMIB");
+        for (std::size_t i = 33; i < line_bytes && line_bytes > 34; ++i) line.text("X");
+        line.text("\t20240315\t");
+    }
     line.number(static_cast<unsigned>(second / 3600), 2);
     line.number(static_cast<unsigned>(second / 60 % 60), 2);
     line.text("\t");
-    line.price(market.next_price(), ',');
-    line.text("\t");
-    line.number(market.next_volume());
+    if (short_line) {
+        line.number(market.next_price() / 10000);
+        line.text("\t");
+        line.number(1 + market.next_volume() % 9);
+    } else {
+        line.price(market.next_price(), ',');
+        line.text("\t");
+        line.number(market.next_volume());
+    }
 }
 
 void quoted_line(LineBuffer& line, Market& market, int second) {
@@ -99,19 +117,31 @@ void quoted_line(LineBuffer& line, Market& market, int second) {
 }
 
 bool parse_options(int argc, char** argv, Options& options) {
-    if (argc < 4 || argc > 5) return false;
+    if (argc < 4 || argc > 6) return false;
     std::string_view layout = argv[1];
     if (layout != "ticker" && layout != "quoted") return false;
     options.quoted = layout == "quoted";
-    std::string_view megabytes = argv[2];
-    auto [end, error] =
-        std::from_chars(megabytes.data(), megabytes.data() + megabytes.size(), options.bytes);
-    if (error != std::errc() || end != megabytes.data() + megabytes.size()) return false;
-    options.bytes *= 1000 * 1000;
+    std::string_view size = argv[2];
+    std::uint64_t unit = 1000 * 1000;
+    if (size.ends_with('k')) {
+        size.remove_suffix(1);
+        unit = 1000;
+    }
+    auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), options.bytes);
+    if (error != std::errc() || end != size.data() + size.size()) return false;
+    options.bytes *= unit;
     options.output = argv[3];
     if (argc == 5) {
         if (std::string_view(argv[4]) != "--lf") return false;
         options.lf_only = true;
+    }
+    if (argc == 6) {
+        std::string_view bytes = argv[5];
+        if (std::string_view(argv[4]) != "--line-bytes" || options.quoted) return false;
+        auto [at, failed] =
+            std::from_chars(bytes.data(), bytes.data() + bytes.size(), options.line_bytes);
+        if (failed != std::errc() || at != bytes.data() + bytes.size()) return false;
+        if (options.line_bytes > 120) return false;
     }
     return true;
 }
@@ -131,7 +161,7 @@ bool generate(const Options& options, std::FILE* out) {
         if (options.quoted) {
             quoted_line(line, market, second);
         } else {
-            ticker_line(line, market, second);
+            ticker_line(line, market, second, options.line_bytes);
         }
         line.text(line_end);
         std::fwrite(line.view().data(), 1, line.view().size(), out);
@@ -145,7 +175,8 @@ bool generate(const Options& options, std::FILE* out) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse_options(argc, argv, options)) {
-        std::fputs("usage: make_quotes ticker|quoted MEGABYTES OUTPUT [--lf]\n", stderr);
+        std::fputs("usage: make_quotes ticker|quoted SIZE OUTPUT [--lf | --line-bytes N]\n",
+                   stderr);
         return 2;
     }
     File out(std::fopen(options.output, "wb"));

@@ -3,11 +3,13 @@
 #
 #   bench/run.sh BUILD_FOLDER
 #
-# Makes the inputs once into bench/data/ (about 2.2 GB): a ticker-layout and a quoted-layout
-# file of 1 GB each, and a 200 MB file with LF-only line ends, which reads as one line.
-# Times vellaro-convert (period 5, last bar on) next to wc -l on each 1 GB file: a warm-up,
-# then RUNS runs of each in turns (5 by default), reporting medians and the peak memory of
-# a conversion (/usr/bin/time -v). Then the microbenchmarks of the per-line work.
+# Makes the inputs once into bench/data/ (about 3.3 GB): a ticker-layout and a quoted-layout
+# file of 1 GB each, 2,000 ticker files of 200 KB (one command converts them all), ticker
+# files of 200 MB with lines of about 15 and 80 bytes (the 1 GB ticker file has lines of
+# about 34), and a 200 MB file with LF-only line ends, which reads as one line. Times
+# vellaro-convert (period 5, last bar on) next to wc -l on the same files: a warm-up, then
+# RUNS runs of each in turns (5 by default), reporting medians, their ratio and the peak
+# memory of a conversion (/usr/bin/time -v). Then the microbenchmarks of the per-line work.
 set -euo pipefail
 
 build=${1:?usage: bench/run.sh BUILD_FOLDER}
@@ -18,12 +20,23 @@ make_quotes="$build/bench/make_quotes"
 convert="$build/cli/vellaro-convert"
 output="$data/output.tx2"
 
-make_input() {  # name layout megabytes [--lf]
+make_input() {  # name layout size [make_quotes options]
     local path="$data/$1"
     [[ -f "$path" ]] && return
     echo "Making $path"
     "$make_quotes" "$2" "$3" "$path.partial" "${@:4}"
     mv "$path.partial" "$path"
+}
+
+# Copies of one 200 KB ticker file, each a whole day of ticks (about a hundred bars).
+make_many() {  # folder count
+    local folder="$data/$1"
+    [[ -f "$folder/done" ]] && return
+    echo "Making $2 files in $folder"
+    mkdir -p "$folder"
+    "$make_quotes" ticker 200k "$folder/q0.txt"
+    for ((i = 1; i < $2; i++)); do cp "$folder/q0.txt" "$folder/q$i.txt"; done
+    touch "$folder/done"
 }
 
 # Seconds taken by the command, with nanosecond resolution.
@@ -39,15 +52,16 @@ median() {
     sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# Median seconds of wc -l and of the converter on one input, taken in turns after a
-# warm-up of each (the file in the page cache, the programs loaded).
-time_both() {  # input
-    local wc_times=() convert_times=()
-    wc -l "$1" >/dev/null
-    convert_one "$1"
+# Median seconds of wc -l and of the converter on the same inputs, taken in turns after a
+# warm-up of each (the files in the page cache, the programs loaded).
+time_both() {  # convert-function inputs...
+    local wc_times=() convert_times=() how=$1
+    shift
+    wc -l "$@" >/dev/null
+    "$how" "$@"
     for ((i = 0; i < runs; i++)); do
-        wc_times+=("$(seconds_of wc -l "$1")")
-        convert_times+=("$(seconds_of convert_one "$1")")
+        wc_times+=("$(seconds_of wc -l "$@")")
+        convert_times+=("$(seconds_of "$how" "$@")")
     done
     echo "$(printf '%s\n' "${wc_times[@]}" | median) $(printf '%s\n' "${convert_times[@]}" | median)"
 }
@@ -56,38 +70,58 @@ convert_one() {  # input
     "$convert" -y -p 5 --last-bar -o "$output" "$1"
 }
 
-# Peak resident memory in MiB.
-peak_mib() {  # input
-    /usr/bin/time -v "$convert" -y -p 5 --last-bar -o "$output" "$1" 2>&1 >/dev/null |
+# Each input to its own .tx2 beside it, in one command.
+convert_all() {  # inputs...
+    "$convert" -y -p 5 --last-bar "$@"
+}
+
+# Peak resident memory of a conversion in MiB.
+peak_one() {  # convert-function inputs...
+    local how=$1 options=(-y -p 5 --last-bar)
+    shift
+    [[ $how == convert_one ]] && options+=(-o "$output")
+    /usr/bin/time -v "$convert" "${options[@]}" "$@" 2>&1 >/dev/null |
         awk -F: '/Maximum resident set size/ { printf "%.1f\n", $2 / 1024 }'
 }
 
-megabytes_of() {
-    awk -v bytes="$(stat -c %s "$1")" 'BEGIN { printf "%.0f\n", bytes / 1e6 }'
+megabytes_of() {  # files...
+    awk -v bytes="$(cat "$@" | wc -c)" 'BEGIN { printf "%.0f\n", bytes / 1e6 }'
+}
+
+# One line of the table.
+report() {  # label convert-function inputs...
+    local label=$1 wc_seconds convert_seconds peak
+    shift
+    read -r wc_seconds convert_seconds < <(time_both "$@")
+    peak=$(peak_one "$@")
+    awk -v name="$label" -v mb="$(megabytes_of "${@:2}")" -v wc="$wc_seconds" \
+        -v convert="$convert_seconds" -v peak="$peak" 'BEGIN {
+        printf "%-22s %6d MB %7.0f MB/s %7.0f MB/s %8.2f %8.1f MiB\n",
+               name, mb, mb / wc, mb / convert, convert / wc, peak }'
 }
 
 mkdir -p "$data"
 make_input ticker-1g.txt ticker 1000
 make_input quoted-1g.txt quoted 1000
+make_input ticker-15b-200m.txt ticker 200 --line-bytes 15
+make_input ticker-80b-200m.txt ticker 200 --line-bytes 80
 make_input lf-only-200m.txt ticker 200 --lf
+make_many many-200k 2000
 
 echo
 echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); median of $runs runs"
-printf '%-18s %9s %12s %12s %8s %12s\n' input size "wc -l" convert ratio "peak memory"
-for name in ticker-1g.txt quoted-1g.txt; do
-    input="$data/$name"
-    read -r wc_seconds convert_seconds < <(time_both "$input")
-    peak=$(peak_mib "$input")
-    awk -v name="$name" -v mb="$(megabytes_of "$input")" -v wc="$wc_seconds" \
-        -v convert="$convert_seconds" -v peak="$peak" 'BEGIN {
-        printf "%-18s %6d MB %7.0f MB/s %7.0f MB/s %8.2f %8.1f MiB\n",
-               name, mb, mb / wc, mb / convert, convert / wc, peak }'
-done
+printf '%-22s %9s %12s %12s %8s %12s\n' input size "wc -l" convert ratio "peak memory"
+report ticker-1g.txt convert_one "$data/ticker-1g.txt"
+report quoted-1g.txt convert_one "$data/quoted-1g.txt"
+report "ticker, 15 B lines" convert_one "$data/ticker-15b-200m.txt"
+report "ticker, 80 B lines" convert_one "$data/ticker-80b-200m.txt"
+report "2000 files of 200 KB" convert_all "$data"/many-200k/q*.txt
+rm -f "$data"/many-200k/q*.tx2
 
 # One line of 200 MB: the header and the last bar, which holds no tick.
 input="$data/lf-only-200m.txt"
-peak=$(peak_mib "$input")
-printf '%-18s %6d MB %12s %12s %8s %8s MiB   (output: %d lines)\n' lf-only-200m.txt \
+peak=$(peak_one convert_one "$input")
+printf '%-22s %6d MB %12s %12s %8s %8s MiB   (output: %d lines)\n' lf-only-200m.txt \
     "$(megabytes_of "$input")" - - - "$peak" "$(wc -l <"$output")"
 rm -f "$output"
 

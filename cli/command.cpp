@@ -96,12 +96,13 @@ class CommandHost : public ConversionHost {
 };
 
 // Converts one input; false after reporting its failure.
-bool convert_one(const Options& options, const std::string& input, Console& console) {
+bool convert_one(const Options& options, const std::string& input, Console& console,
+                 RunBuffers& buffers) {
     CommandHost host(options, input, console);
     std::uint8_t layout_code = 0;
     std::string failure;
     try {
-        run_conversion(host, layout_code);
+        run_conversion(host, layout_code, buffers);
         failure = host.refusal();
     } catch (...) {
         failure = current_failure_message();
@@ -131,8 +132,9 @@ int run_command(const std::vector<std::string>& arguments, Console& console) {
         return 0;
     }
     bool all_converted = true;
+    RunBuffers buffers;  // one input after another, in the same memory
     for (const std::string& input : options.inputs) {
-        all_converted = convert_one(options, input, console) && all_converted;
+        all_converted = convert_one(options, input, console, buffers) && all_converted;
     }
     return all_converted ? 0 : 1;
 }

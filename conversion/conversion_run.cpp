@@ -1,5 +1,6 @@
 #include "conversion_run.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -27,21 +28,32 @@ void write_bar(LineWriter& writer, std::string& line, std::uint8_t code, const B
     writer.write_line(line);
 }
 
+// Blocks no larger than the input needs, so that a small input costs small buffers; a
+// file that grows while it is read is still read whole, in more blocks.
+std::size_t block_size_for(const InputFile& input) {
+    constexpr std::size_t smallest = 4096;
+    const unsigned long long size = input.size_when_opened();
+    if (size == 0 || size >= BlockReader::default_block_size)
+        return BlockReader::default_block_size;
+    return std::max<std::size_t>(smallest, static_cast<std::size_t>(size) + 1);
+}
+
 // From reading the first line to the completion message.
-void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWriter& writer) {
-    BlockReader reader(input);
-    LineBlock first_block;
-    const FirstLine first = read_first_line(reader, first_block);
+void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWriter& writer,
+             RunBuffers& buffers) {
+    BlockReader reader(input, block_size_for(input));
+    const FirstLine first = read_first_line(reader, buffers.first_block);
     writer.write_line(recognise_layout(first.line, code));
     const char separator = layout_separator(code);
     set_decimal_separator(separator);
     BarBuilder bars(host.period_minutes());
-    std::string line;
+    std::string& line = buffers.bar_line;
     auto write_finished = [&](const StampedBar& finished) {
         write_bar(writer, line, code, bars, finished, separator);
     };
-    cut_and_fold(reader, first.rest, code, separator,
-                 [&](std::span<const Tick> ticks) { bars.add_all(ticks, write_finished); });
+    cut_and_fold(
+        reader, first.rest, code, separator,
+        [&](std::span<const Tick> ticks) { bars.add_all(ticks, write_finished); }, buffers.cutting);
     if (host.last_bar_wanted()) write_bar(writer, line, code, bars, bars.last_bar(), separator);
     // Only an output written out completely is reported as done.
     writer.flush();
@@ -61,14 +73,19 @@ void keep_failure(std::exception_ptr& failure, Action action) noexcept {
 }  // namespace
 
 void run_conversion(ConversionHost& host, std::uint8_t& layout_code) {
+    RunBuffers buffers;
+    run_conversion(host, layout_code, buffers);
+}
+
+void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers& buffers) {
     if (!overwrite_confirmed(host)) return;
     InputFile input = InputFile::open(host.input_file());
     OutputFile output = OutputFile::create(host.output_file(), input);
-    LineWriter writer(output);
+    LineWriter writer(output, buffers.output);
     std::exception_ptr failure;
     {
         DecimalSeparatorGuard separator_guard;
-        keep_failure(failure, [&] { convert(host, layout_code, input, writer); });
+        keep_failure(failure, [&] { convert(host, layout_code, input, writer, buffers); });
     }
     keep_failure(failure, [&] {
         writer.flush();

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "file_access.h"
+#include "line_blocks.h"
+#include "parallel_cutting.h"
 
 namespace vellaro {
 
@@ -24,9 +27,19 @@ class ConversionHost {
     virtual void inform(std::string_view text, std::string_view caption) = 0;
 };
 
+// What a run reads into, cuts into and writes from. A caller that converts many inputs one
+// after another keeps one, which spares each run fresh memory to allocate and fault in.
+struct RunBuffers {
+    LineBlock first_block;
+    CuttingWorkspace cutting;
+    std::string output;
+    std::string bar_line;
+};
+
 // Converts the host's input file into its output file. A failure leaves as a Failure after
 // the decimal separator is put back and both files are closed; `layout_code` is the
 // caller's Formato, set by the recognition of the first line.
 void run_conversion(ConversionHost& host, std::uint8_t& layout_code);
+void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers& buffers);
 
 }  // namespace vellaro

@@ -29,6 +29,9 @@ class InputFile {
     std::size_t read(char* data, std::size_t size);
     void close();
 
+    // The size of a regular file when it was opened; 0 when not known.
+    unsigned long long size_when_opened() const noexcept;
+
   private:
     friend class OutputFile;
 #ifdef _WIN32
@@ -42,6 +45,7 @@ class InputFile {
     bool regular_;
     unsigned long long device_ = 0;
     unsigned long long inode_ = 0;
+    unsigned long long size_ = 0;
 #endif
 };
 
@@ -49,7 +53,11 @@ class InputFile {
 class OutputFile {
   public:
     // Fails with "Invalid filename" for an empty name and with "I/O error 32" when the name
-    // denotes the open input (by any path or link); only then is a regular file truncated.
+    // denotes the open input (by any path or link). An existing regular file ends up holding
+    // only what was written. On POSIX it is written over from its start and loses what is
+    // left of its old bytes when closed, on every path: truncating it at once would make
+    // ext4 free its blocks and flush the new ones at close, a wait on the disk for every
+    // output. Windows truncates it on creating it.
     static OutputFile create(const FileSpec& file, const InputFile& input);
 
     OutputFile(OutputFile&& other) noexcept;
@@ -65,8 +73,13 @@ class OutputFile {
     explicit OutputFile(void* handle) : handle_(handle) {}
     void* handle_;  // a HANDLE
 #else
-    explicit OutputFile(int descriptor) : descriptor_(descriptor) {}
+    OutputFile(int descriptor, unsigned long long old_size)
+        : descriptor_(descriptor), old_size_(old_size) {}
+    void cut_old_bytes();
+
     int descriptor_;
+    unsigned long long old_size_;  // bytes of an old content still there past written_
+    unsigned long long written_ = 0;
 #endif
 };
 

@@ -75,6 +75,11 @@ InputFile::~InputFile() {
 }
 
 // A folder is refused by CreateFileW itself with ERROR_ACCESS_DENIED.
+// Not asked for here: blocks keep their usual size.
+unsigned long long InputFile::size_when_opened() const noexcept {
+    return 0;
+}
+
 InputFile InputFile::open(const FileSpec& file) {
     if (file.standard_stream) return InputFile(duplicate_standard(STD_INPUT_HANDLE));
     if (file.name.empty()) throw FileFailure(ERROR_FILE_NOT_FOUND);

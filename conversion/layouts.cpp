@@ -1,6 +1,7 @@
 #include "layouts.h"
 
 #include <array>
+#include <cstring>
 
 #include "failure.h"
 #include "mark_scanner.h"
@@ -85,12 +86,31 @@ struct TabbedFields {
     tick.time = tick_time(tick.hour, tick.minute);
 }
 
+// The time text's usual HHMM, four digits: hour and minute at once, with none of the
+// integer parse's other forms to test for. A byte is a digit when its high half is 3 both
+// as it is and with 6 added; a byte that 6 carries out of has a high half of F already.
+bool four_digit_time(std::string_view time, std::uint16_t& hour, std::uint16_t& minute) noexcept {
+    if (time.size() < 4) return false;
+    std::uint32_t bytes;
+    std::memcpy(&bytes, time.data(), 4);
+    constexpr std::uint32_t high_halves = 0xF0F0F0F0, threes = 0x30303030;
+    if ((bytes & high_halves) != threes || ((bytes + 0x06060606) & high_halves) != threes) {
+        return false;
+    }
+    auto digit = [&](int i) { return static_cast<unsigned>(time[i] - '0'); };
+    hour = static_cast<std::uint16_t>(digit(0) * 10 + digit(1));
+    minute = static_cast<std::uint16_t>(digit(2) * 10 + digit(3));
+    return true;
+}
+
 [[gnu::always_inline]] inline void tabbed_tick(Tick& tick, const TabbedFields& fields,
                                                const char* readable_end, char separator) {
     tick.name = fields.name;
     tick.date = fields.date;
-    tick.hour = time_part(part(fields.time, 0, 2));
-    tick.minute = time_part(part(fields.time, 2, 2));
+    if (!four_digit_time(fields.time, tick.hour, tick.minute)) {
+        tick.hour = time_part(part(fields.time, 0, 2));
+        tick.minute = time_part(part(fields.time, 2, 2));
+    }
     tick.time = tick_time(tick.hour, tick.minute);
     tick.price = parse_decimal_in(fields.price, readable_end, separator);
     tick.volume = parse_decimal_in(fields.volume, readable_end, separator);

@@ -38,10 +38,12 @@ bool BlockReader::next(LineBlock& block) {
 }
 
 // Room for the carried line start and a full read. A block grown for a long line is brought
-// back to size, so that one long line does not stay costly for the rest of the run.
+// back to size, so that one long line does not stay costly for the rest of the run; one of
+// the usual size, kept from a run of larger blocks, is kept as it is.
 void BlockReader::reserve(LineBlock& block) {
     std::size_t wanted = carry_.size() + block_size_;
-    if (block.capacity_ >= wanted && block.capacity_ <= 2 * wanted) return;
+    std::size_t keep_up_to = 2 * std::max(wanted, default_block_size);
+    if (block.capacity_ >= wanted && block.capacity_ <= keep_up_to) return;
     resize(block, wanted);
 }
 

@@ -2,8 +2,13 @@
 
 namespace vellaro {
 
-LineWriter::LineWriter(OutputFile& file, std::size_t capacity) : file_(file), capacity_(capacity) {
-    buffer_.reserve(capacity);
+// The buffer grows as lines come, up to its capacity: a small output costs a small buffer.
+LineWriter::LineWriter(OutputFile& file, std::size_t capacity)
+    : LineWriter(file, own_buffer_, capacity) {}
+
+LineWriter::LineWriter(OutputFile& file, std::string& buffer, std::size_t capacity)
+    : file_(file), buffer_(buffer), capacity_(capacity) {
+    buffer_.clear();
 }
 
 void LineWriter::write_line(std::string_view line) {

@@ -14,6 +14,8 @@ class LineWriter {
     static constexpr std::size_t default_capacity = 1 << 16;
 
     explicit LineWriter(OutputFile& file, std::size_t capacity = default_capacity);
+    // Buffers in `buffer`, which a caller may keep from run to run; it is left empty.
+    LineWriter(OutputFile& file, std::string& buffer, std::size_t capacity = default_capacity);
 
     void write_line(std::string_view line);
 
@@ -25,7 +27,8 @@ class LineWriter {
     void append(std::string_view text);
 
     OutputFile& file_;
-    std::string buffer_;
+    std::string own_buffer_;
+    std::string& buffer_;
     std::size_t capacity_;
 };
 

@@ -245,6 +245,34 @@ void append_fixed_form(std::string& out, const Decimal& decimal, int decimals, c
     for (int i = decimal.point; i < decimal.point + decimals; ++i) out += digit_at(decimal, i);
 }
 
+// The usual bar value: a magnitude below 1E9 with at most four decimals that does not lie
+// near a tie at its last decimal. The value scaled by 10^decimals is then within 0.003 of
+// its exact decimal, both before and after the rounding to 18 digits, so the nearest
+// whole number of units is what both roundings give. False, writing nothing, otherwise.
+bool append_fixed_plain(std::string& out, double value, int decimals, char separator) {
+    static constexpr std::uint64_t scales[] = {1, 10, 100, 1000, 10000};
+    if (decimals < 0 || decimals > 4 || !(std::fabs(value) < 1e9)) return false;
+    const std::uint64_t scale = scales[decimals];
+    const double scaled = std::fabs(value) * static_cast<double>(scale);
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (fraction > 0.49 && fraction < 0.51) return false;
+    const std::uint64_t units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    char text[32];
+    char* end = text;
+    if (value < 0 && units != 0) *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, units / scale).ptr;
+    if (decimals > 0) {
+        *end++ = separator;
+        std::uint64_t rest = units % scale;
+        for (int i = decimals - 1; i >= 0; --i, rest /= 10)
+            end[i] = static_cast<char>('0' + rest % 10);
+        end += decimals;
+    }
+    out.append(text, static_cast<std::size_t>(end - text));
+    return true;
+}
+
 }  // namespace
 
 std::uint16_t parse_int_or_zero(std::string_view text) noexcept {
@@ -294,6 +322,7 @@ void append_fixed(std::string& out, double value, int decimals, char separator) 
         out += value < 0 ? "-INF" : "INF";
         return;
     }
+    if (append_fixed_plain(out, value, decimals, separator)) return;
     Decimal decimal = eighteen_digits(std::fabs(value));
     round_half_up(decimal, decimals);
     bool zero = decimal.text().find_first_not_of('0') == std::string_view::npos;

@@ -21,7 +21,7 @@ double parse_decimal(std::string_view text, char separator);
 // short text be read eight bytes at a time.
 inline double parse_decimal_in(std::string_view text, const char* readable_end, char separator) {
     double value;
-    if (!text.empty() && text.size() <= 8 && readable_end - text.data() >= 8 &&
+    if (text.size() - 1 < 8 && readable_end - text.data() >= 8 &&  // 1 to 8 bytes
         (separator == ',' || separator == '.') &&
         short_decimal(text.data(), text.size(), separator, value)) {
         return value;

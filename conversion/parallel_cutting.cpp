@@ -10,53 +10,64 @@
 namespace vellaro {
 namespace {
 
-// Blocks are numbered in file order; cutter i of n takes blocks i, i + n, i + 2n and so on.
-// Two turns pass from block to block: reading, and folding. Whoever holds a turn does its
-// work without the lock; the lock only guards the turns and the end of the work.
+// Blocks are numbered in file order. The first serial_blocks are taken one after the other
+// by the calling thread; after them cutter i of n takes blocks serial_blocks + i, + i + n
+// and so on. Two turns pass from block to block: reading, and folding. Whoever holds a turn
+// does its work without the lock; the lock only guards the turns and the end of the work.
 class OrderedCutting {
   public:
     OrderedCutting(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
                    char separator, const std::function<void(std::span<const Tick>)>& fold,
-                   unsigned cutters)
+                   unsigned cutters, unsigned serial_blocks)
         : reader_(reader),
           first_lines_(first_lines),
           code_(code),
           separator_(separator),
           fold_(fold),
           cutters_(cutters),
-          stride_(std::max(cutters, 1u)) {}
+          serial_blocks_(cutters == 0 ? no_limit : serial_blocks) {}
 
-    // Cuts on the calling thread when there are no cutters.
-    void run() {
-        if (cutters_ == 0) {
-            work(0);
-        } else {
-            std::vector<std::jthread> threads;
-            try {
-                for (unsigned i = 0; i < cutters_; ++i)
-                    threads.emplace_back([this, i] { work(i); });
-            } catch (...) {
-                stop(std::current_exception());
-            }
-        }  // joined here
+    void run(CuttingWorkspace& own) {
+        if (work(own, 0, 1, serial_blocks_) && cutters_ > 0) cut_on_threads(own);
         if (failure_) std::rethrow_exception(failure_);
     }
 
   private:
-    void work(std::uint64_t number) noexcept {
-        LineBlock block;
-        std::vector<Tick> ticks;
+    static constexpr std::uint64_t no_limit = ~std::uint64_t{0};
+
+    // The calling thread is the first cutter.
+    void cut_on_threads(CuttingWorkspace& own) {
+        std::vector<std::jthread> threads;
         try {
-            for (;; number += stride_) {
-                std::string_view text;
-                std::exception_ptr failure;
-                if (!read_in_turn(number, block, text, failure)) return;
-                ticks.clear();
-                if (!failure) cut(text, ticks, failure);
-                if (!fold_in_turn(number, ticks, failure)) return;
+            for (unsigned i = 1; i < cutters_; ++i) {
+                threads.emplace_back([this, i] {
+                    CuttingWorkspace workspace;
+                    work(workspace, serial_blocks_ + i, cutters_, no_limit);
+                });
             }
         } catch (...) {
             stop(std::current_exception());
+        }
+        work(own, serial_blocks_, cutters_, no_limit);
+    }  // joined here
+
+    // Takes blocks number, number + stride and so on below limit; true if it got to the
+    // limit with the work still going.
+    bool work(CuttingWorkspace& workspace, std::uint64_t number, std::uint64_t stride,
+              std::uint64_t limit) noexcept {
+        try {
+            for (; number < limit; number += stride) {
+                std::string_view text;
+                std::exception_ptr failure;
+                if (!read_in_turn(number, workspace.block, text, failure)) return false;
+                workspace.ticks.clear();
+                if (!failure) cut(text, workspace.ticks, failure);
+                if (!fold_in_turn(number, workspace.ticks, failure)) return false;
+            }
+            return true;
+        } catch (...) {
+            stop(std::current_exception());
+            return false;
         }
     }
 
@@ -136,7 +147,7 @@ class OrderedCutting {
     const char separator_;
     const std::function<void(std::span<const Tick>)>& fold_;
     const unsigned cutters_;
-    const unsigned stride_;
+    const std::uint64_t serial_blocks_;
     bool reading_done_ = false;  // used only by the holder of the reading turn
 
     std::mutex mutex_;
@@ -149,15 +160,26 @@ class OrderedCutting {
 
 }  // namespace
 
+// Asked once: the system reads it from a file each time.
 unsigned default_cutters() {
-    unsigned cores = std::thread::hardware_concurrency();
-    return cores < 2 ? 0 : std::min(cores, 4u);
+    static const unsigned cutters = [] {
+        unsigned cores = std::thread::hardware_concurrency();
+        return cores < 2 ? 0 : std::min(cores, 4u);
+    }();
+    return cutters;
 }
 
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
                   char separator, const std::function<void(std::span<const Tick>)>& fold,
-                  unsigned cutters) {
-    OrderedCutting(reader, first_lines, code, separator, fold, cutters).run();
+                  unsigned cutters, unsigned serial_blocks) {
+    CuttingWorkspace own;
+    cut_and_fold(reader, first_lines, code, separator, fold, own, cutters, serial_blocks);
+}
+
+void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
+                  char separator, const std::function<void(std::span<const Tick>)>& fold,
+                  CuttingWorkspace& own, unsigned cutters, unsigned serial_blocks) {
+    OrderedCutting(reader, first_lines, code, separator, fold, cutters, serial_blocks).run(own);
 }
 
 }  // namespace vellaro

@@ -4,24 +4,44 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "layouts.h"
 #include "line_blocks.h"
 
 namespace vellaro {
 
+// What one thread reads a block into and cuts its ticks into, kept from block to block.
+struct CuttingWorkspace {
+    LineBlock block;
+    std::vector<Tick> ticks;
+};
+
 // Threads for cutting on this machine: none on a single core.
 unsigned default_cutters();
 
+// Blocks cut on the calling thread before any cutter starts: an input that fits in them,
+// the everyday small file, costs no thread at all.
+constexpr unsigned default_serial_blocks = 8;
+
 // Cuts the data lines of an input into ticks and hands them to fold in file order, a
 // block's ticks at a time: first_lines (the rest of the block the first line came in),
-// then the lines of every block the reader gives. With cutters, each takes every n-th
-// block: it reads the block in its turn, cuts it while the others read or cut theirs, and
-// folds it in its turn, so fold runs on those threads but never on two at once. The first
+// then the lines of every block the reader gives. The first serial_blocks blocks are cut
+// and folded on the calling thread; after them, with cutters, each takes every n-th block
+// (the calling thread is one of them): it reads the block in its turn, cuts it while the
+// others read or cut theirs, and folds it in its turn, so fold runs on those threads but
+// never on two at once. The first
 // line that does not cut, or a failed read, ends the work: fold gets the ticks before it,
 // then its failure is thrown, as is a failure of fold itself.
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
                   char separator, const std::function<void(std::span<const Tick>)>& fold,
-                  unsigned cutters = default_cutters());
+                  unsigned cutters = default_cutters(),
+                  unsigned serial_blocks = default_serial_blocks);
+
+// The same, the calling thread working in `own`, which a caller may keep from run to run.
+void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
+                  char separator, const std::function<void(std::span<const Tick>)>& fold,
+                  CuttingWorkspace& own, unsigned cutters = default_cutters(),
+                  unsigned serial_blocks = default_serial_blocks);
 
 }  // namespace vellaro

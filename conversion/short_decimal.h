@@ -20,24 +20,24 @@ inline bool short_decimal(const char* text, std::size_t size, char separator,
     std::uint64_t bytes;
     std::memcpy(&bytes, text, 8);
     std::uint64_t digits = bytes ^ (ones * '0');  // each digit character becomes its value
+    std::uint64_t in_text = low_bytes(size);
     // A high half in each byte that is not a digit: one that has one, or that 6 carries
     // out of the low half. (A carry out of a byte above 0xF9 can only mark more.)
     constexpr std::uint64_t high_halves = ones * 0xF0;
-    std::uint64_t others =
-        ((digits & high_halves) | ((digits + ones * 6) & high_halves)) & low_bytes(size);
+    std::uint64_t others = ((digits & high_halves) | ((digits + ones * 6) & high_halves)) & in_text;
     std::size_t fraction_digits = 0;
     if (others != 0) {
         // It may be the separator alone, whose gap is then closed.
         auto at = static_cast<unsigned>(std::countr_zero(others)) / 8;
-        if (text[at] != separator || (others & ~(std::uint64_t{0xFF} << 8 * at)) != 0) {
-            return false;
-        }
-        std::uint64_t before = at == 0 ? 0 : digits & low_bytes(at);
+        std::uint64_t separator_byte = std::uint64_t{0xFF} << 8 * at;
+        if (text[at] != separator || (others & ~separator_byte) != 0) return false;
+        std::uint64_t before = digits & ((std::uint64_t{1} << 8 * at) - 1);
         digits = before | (digits >> 8 * at >> 8 << 8 * at);
         fraction_digits = size - 1 - at;
         if (--size == 0) return false;
+        in_text >>= 8;
     }
-    digits &= low_bytes(size);
+    digits &= in_text;
     // Leading zeros in front, then pairs, fours and the eight combined.
     std::uint64_t v = digits << 8 * (8 - size);
     v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;

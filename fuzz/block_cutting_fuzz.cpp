@@ -45,7 +45,7 @@ Cut cut_one_by_one(const std::vector<std::string>& lines, std::uint8_t code, cha
 }
 
 Cut cut_in_blocks(const MemoryFile& file, std::size_t block_size, unsigned cutters,
-                  std::uint8_t code, char separator) {
+                  unsigned serial_blocks, std::uint8_t code, char separator) {
     InputFile input = InputFile::open(file.file_spec());
     BlockReader reader(input, block_size);
     LineBlock first_block;
@@ -57,7 +57,7 @@ Cut cut_in_blocks(const MemoryFile& file, std::size_t block_size, unsigned cutte
             [&](std::span<const Tick> ticks) {
                 for (const Tick& tick : ticks) cut.ticks.push_back(describe(tick));
             },
-            cutters);
+            cutters, serial_blocks);
     } catch (const Failure& failure) {
         cut.message = failure.message();
     }
@@ -71,12 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t code = static_cast<std::uint8_t>(1 + data[0] % 3);
     const char separator = layout_separator(code);
     const unsigned cutters = data[1] % 4;
+    const unsigned serial_blocks = data[0] / 3 % 4;
     const std::size_t block_size = 1 + data[1] / 4 % 64;
     std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
 
     MemoryFile file(input);
     Cut expected = cut_one_by_one(reference_lines(input), code, separator);
-    Cut got = cut_in_blocks(file, block_size, cutters, code, separator);
+    Cut got = cut_in_blocks(file, block_size, cutters, serial_blocks, code, separator);
     if (got.message != expected.message) {
         property_failed("input " + printable(input) + ": message " + printable(got.message) +
                         ", expected " + printable(expected.message));
@@ -84,8 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (got.ticks != expected.ticks) {
         std::string report = "input " + printable(input) + " blocks of " +
                              std::to_string(block_size) + ", " + std::to_string(cutters) +
-                             " cutters: " + std::to_string(got.ticks.size()) + " ticks, expected " +
-                             std::to_string(expected.ticks.size());
+                             " cutters after " + std::to_string(serial_blocks) +
+                             " serial blocks: " + std::to_string(got.ticks.size()) +
+                             " ticks, expected " + std::to_string(expected.ticks.size());
         for (std::size_t i = 0; i < got.ticks.size() && i < expected.ticks.size(); ++i) {
             if (got.ticks[i] != expected.ticks[i]) {
                 report += "\n first difference: " + got.ticks[i] +

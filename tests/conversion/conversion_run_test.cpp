@@ -7,6 +7,7 @@
 #include <string>
 
 #include "conversion/decimal_separator.h"
+#include "conversion/failure.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/test_files.h"
 
@@ -71,6 +72,45 @@ TEST_F(ConversionRun, TickerLayoutWritesHeaderBarsAndLastBar) {
     EXPECT_EQ(layout_code, 2);
     EXPECT_TRUE(host.questions.empty());
     EXPECT_EQ(host.informations, std::vector<ShownBox>{completion});
+}
+
+// An existing output is written over in place: whatever its old length, it ends up holding
+// exactly what the run wrote, on success and on each kind of failure.
+TEST_F(ConversionRun, AnOverwrittenOutputHoldsOnlyWhatTheRunWrote) {
+    const std::string bars[] = {
+        "ABC\tD1\t093500\t10,0000\t11,0000\t10,0000\t11,0000\t300",
+        "ABC\tD1\t094000\t12,0000\t12,0000\t12,0000\t12,0000\t300",
+        "ABC\tD2\t094500\t13,0000\t13,0000\t13,0000\t13,0000\t400",
+        "ABC\tD2\t095200\t14,2500\t14,2500\t14,2500\t14,2500\t500",
+    };
+    const std::string converted = crlf({ticker_header, bars[0], bars[1], bars[2], bars[3]});
+    struct Case {
+        std::string input;
+        int period;
+        std::string message;
+        std::string output;
+    };
+    const Case cases[] = {
+        {gap_input, 5, "", converted},
+        {"DESC\tx\r\n", 5, "Il file non ha un formato accettabile.", ""},
+        {gap_input, 1440, "Invalid argument to time encode", crlf({ticker_header})},
+        {gap_input + "ABC\tD2\t0953\tbad\t1\r\n", 5, "'bad' is not a valid floating point value",
+         crlf({ticker_header, bars[0], bars[1], bars[2]})},
+    };
+    const std::string old_contents[] = {"x", std::string(converted.size(), 'x'),
+                                        std::string(converted.size() + 1, 'x'),
+                                        std::string(300'000, 'x')};
+    for (const Case& c : cases) {
+        for (const std::string& old : old_contents) {
+            input(c.input);
+            host.period = c.period;
+            write_file(host.output, old);
+            EXPECT_EQ(run(), c.message);
+            EXPECT_TRUE(output() == c.output)
+                << "'" << c.message << "' over " << old.size() << " old bytes: " << output().size()
+                << " bytes, expected " << c.output.size();
+        }
+    }
 }
 
 TEST_F(ConversionRun, DescLayoutWithoutLastBar) {
@@ -240,6 +280,44 @@ TEST_F(ConversionRun, PeriodOfADayFailsAfterTheHeader) {
     EXPECT_EQ(output(), crlf({ticker_header}));
     host.period = 1439;
     EXPECT_EQ(run(), "");
+}
+
+// Runs one after another in the same buffers, as vellaro-convert makes them, give what
+// each gives in fresh ones: nothing of an earlier input, large or failed, shows in a later.
+TEST_F(ConversionRun, RunsInKeptBuffersAsInFreshOnes) {
+    std::string many_blocks = minute_ticks(20'000, 0);  // about 400 KB, several blocks
+    std::string long_line = crlf({"ticker\tx", "T\tD\t0930\t1\t" + std::string(300'000, '1')});
+    const std::string inputs[] = {
+        many_blocks,
+        gap_input,
+        "",
+        minute_ticks(150, 100),
+        long_line,
+        "ticker\tx",
+        crlf({"\"Date\",\"Price\"", "\"D1234567 10:05:00\",\"7.25\",\"100\""}),
+        many_blocks,
+        gap_input,
+    };
+    std::vector<std::pair<std::string, std::string>> fresh;
+    for (const std::string& bytes : inputs) {
+        input(bytes);
+        std::string message = run();
+        fresh.emplace_back(message, output());
+    }
+    RunBuffers buffers;
+    for (std::size_t i = 0; i < std::size(inputs); ++i) {
+        input(inputs[i]);
+        std::string message;
+        try {
+            run_conversion(host, layout_code, buffers);
+        } catch (const Failure& failure) {
+            message = failure.what();
+        }
+        EXPECT_EQ(message, fresh[i].first) << "input " << i;
+        EXPECT_TRUE(output() == fresh[i].second) << "input " << i;
+    }
+    EXPECT_EQ(fresh[2].first, "Il file non ha un formato accettabile.");
+    EXPECT_EQ(fresh[3].first, "'1.5' is not a valid floating point value");
 }
 
 TEST_F(ConversionRun, LineEndsAndEndOfInputMarks) {

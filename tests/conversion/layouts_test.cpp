@@ -70,6 +70,33 @@ TEST(CutLine, TabbedLayoutReadsFiveFields) {
     EXPECT_EQ(cut_line(2, "X\tD\t093159\t1\t2", ',').minute, 31);
 }
 
+// Hour and minute are characters 1-2 and 3-4 of the time text, each parsed on its own, the
+// same whether a line is cut alone or in a block.
+TEST(CutLine, TabbedTimeTexts) {
+    struct Case {
+        const char* time;
+        int hour;
+        int minute;
+    };
+    const Case cases[] = {
+        {"0931", 9, 31}, {"2359", 23, 59}, {"0000", 0, 0}, {"093159", 9, 31}, {" 931", 9, 31},
+        {"+931", 9, 31}, {"0x31", 0, 31},  {"09/1", 9, 0}, {"1:05", 0, 5},    {"093", 9, 3},
+        {"09", 9, 0},    {"", 0, 0},       {"09 1", 9, 1}, {"0a31", 0, 31},
+    };
+    for (const Case& c : cases) {
+        const std::string line = std::string("X\tD\t") + c.time + "\t1\t2";
+        Tick alone = cut_line(2, line, ',');
+        EXPECT_EQ(alone.hour, c.hour) << c.time;
+        EXPECT_EQ(alone.minute, c.minute) << c.time;
+        std::vector<Tick> in_block;
+        cut_lines(2, line + "\r\n" + line, ',', in_block);
+        ASSERT_EQ(in_block.size(), 2u) << c.time;
+        EXPECT_EQ(in_block[1].hour, c.hour) << c.time;
+        EXPECT_EQ(in_block[1].minute, c.minute) << c.time;
+        EXPECT_EQ(in_block[1].time, encode_time(c.hour, c.minute)) << c.time;
+    }
+}
+
 TEST(CutLine, TabbedLayoutFailuresNameTheField) {
     struct Case {
         const char* line;

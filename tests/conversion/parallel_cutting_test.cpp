@@ -56,10 +56,20 @@ Folded line_by_line(const std::string& path, std::uint8_t code, char separator) 
     return folded;
 }
 
+// How many blocks the calling thread cuts before cutters start, and how many cutters.
+struct Threads {
+    unsigned cutters;
+    unsigned serial_blocks = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const Threads& threads) {
+    return out << threads.cutters << " cutters after " << threads.serial_blocks << " serial blocks";
+}
+
 // What a run folds, the first line taken from the first block as a run takes it. The fold
 // fails at tick number fold_fails_at, if given.
 Folded in_blocks(const std::string& path, std::uint8_t code, char separator, std::size_t block_size,
-                 unsigned cutters, long fold_fails_at = -1) {
+                 Threads threads, long fold_fails_at = -1) {
     InputFile file = InputFile::open(FileSpec{path});
     BlockReader reader(file, block_size);
     LineBlock first_block;
@@ -77,7 +87,7 @@ Folded in_blocks(const std::string& path, std::uint8_t code, char separator, std
                     folded.ticks.push_back(text_of(tick));
                 }
             },
-            cutters);
+            threads.cutters, threads.serial_blocks);
     } catch (const Failure& failure) {
         folded.failure = failure.what();
     }
@@ -97,7 +107,7 @@ std::string ticker_input(int lines) {
     return text;
 }
 
-const unsigned cutter_counts[] = {0, 1, 2, 3, 4};
+const Threads thread_counts[] = {{0}, {1}, {2}, {3}, {4}, {2, 1}, {2, 3}, {3, 8}};
 const std::size_t block_sizes[] = {1, 5, 64, 1000, 1 << 17};
 
 TEST(CutAndFold, FoldsEveryTickInFileOrder) {
@@ -107,9 +117,9 @@ TEST(CutAndFold, FoldsEveryTickInFileOrder) {
     const Folded expected = line_by_line(path, 2, ',');
     ASSERT_EQ(expected.ticks.size(), 3000u);
     for (std::size_t block : block_sizes) {
-        for (unsigned cutters : cutter_counts) {
-            EXPECT_EQ(in_blocks(path, 2, ',', block, cutters), expected)
-                << "block " << block << ", " << cutters << " cutters";
+        for (Threads threads : thread_counts) {
+            EXPECT_EQ(in_blocks(path, 2, ',', block, threads), expected)
+                << "block " << block << ", " << threads;
         }
     }
 }
@@ -128,10 +138,9 @@ TEST(CutAndFold, EndsAtTheFirstFailingLineWithEveryTickBeforeIt) {
         const Folded expected = line_by_line(path, 2, ',');
         ASSERT_EQ(expected.failure, "'1,5x' is not a valid floating point value");
         for (std::size_t block : block_sizes) {
-            for (unsigned cutters : cutter_counts) {
-                EXPECT_EQ(in_blocks(path, 2, ',', block, cutters), expected)
-                    << "bad line at " << line_start << ", block " << block << ", " << cutters
-                    << " cutters";
+            for (Threads threads : thread_counts) {
+                EXPECT_EQ(in_blocks(path, 2, ',', block, threads), expected)
+                    << "bad line at " << line_start << ", block " << block << ", " << threads;
             }
         }
     }
@@ -144,8 +153,8 @@ TEST(CutAndFold, AFailingFoldEndsTheWorkWithItsFailure) {
     Folded expected = line_by_line(path, 2, ',');
     expected.ticks.resize(1234);
     expected.failure = "fold failed";
-    for (unsigned cutters : cutter_counts) {
-        EXPECT_EQ(in_blocks(path, 2, ',', 500, cutters, 1234), expected) << cutters << " cutters";
+    for (Threads threads : thread_counts) {
+        EXPECT_EQ(in_blocks(path, 2, ',', 500, threads, 1234), expected) << threads;
     }
 }
 
@@ -156,8 +165,8 @@ TEST(CutAndFold, InputsWithoutDataLines) {
                               "ticker\tx\r\n\x1a"
                               "A\tD\t0930\t1\t1"}) {
         write_file(path, input);
-        for (unsigned cutters : cutter_counts) {
-            EXPECT_EQ(in_blocks(path, 2, ',', 3, cutters), Folded{}) << cutters << " cutters";
+        for (Threads threads : thread_counts) {
+            EXPECT_EQ(in_blocks(path, 2, ',', 3, threads), Folded{}) << threads;
         }
     }
 }
