@@ -53,11 +53,7 @@ class InputFile {
 class OutputFile {
   public:
     // Fails with "Invalid filename" for an empty name and with "I/O error 32" when the name
-    // denotes the open input (by any path or link). An existing regular file ends up holding
-    // only what was written. On POSIX it is written over from its start and loses what is
-    // left of its old bytes when closed, on every path: truncating it at once would make
-    // ext4 free its blocks and flush the new ones at close, a wait on the disk for every
-    // output. Windows truncates it on creating it.
+    // denotes the open input (by any path or link); only then is a regular file truncated.
     static OutputFile create(const FileSpec& file, const InputFile& input);
 
     OutputFile(OutputFile&& other) noexcept;
@@ -73,13 +69,8 @@ class OutputFile {
     explicit OutputFile(void* handle) : handle_(handle) {}
     void* handle_;  // a HANDLE
 #else
-    OutputFile(int descriptor, unsigned long long old_size)
-        : descriptor_(descriptor), old_size_(old_size) {}
-    void cut_old_bytes();
-
+    explicit OutputFile(int descriptor) : descriptor_(descriptor) {}
     int descriptor_;
-    unsigned long long old_size_;  // bytes of an old content still there past written_
-    unsigned long long written_ = 0;
 #endif
 };
 

@@ -126,14 +126,10 @@ void InputFile::close() {
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
-      old_size_(other.old_size_),
-      written_(other.written_) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 OutputFile::~OutputFile() {
-    if (descriptor_ < 0) return;
-    if (written_ < old_size_) (void)::ftruncate(descriptor_, static_cast<off_t>(written_));
-    ::close(descriptor_);
+    if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 OutputFile OutputFile::create(const FileSpec& file, const InputFile& input) {
@@ -146,15 +142,14 @@ OutputFile OutputFile::create(const FileSpec& file, const InputFile& input) {
     DescriptorGuard guard(descriptor);
     struct stat info = file_status(descriptor);
     bool same_as_input = info.st_dev == input.device_ && info.st_ino == input.inode_;
-    unsigned long long old_size = 0;
     if (S_ISREG(info.st_mode)) {
         if (same_as_input) throw FileFailure(sharing_violation);
         if (!file.standard_stream) {
             lock_or_refuse(descriptor, LOCK_EX);
-            old_size = static_cast<unsigned long long>(info.st_size);
+            if (::ftruncate(descriptor, 0) != 0) throw_system_error(errno);
         }
     }
-    return OutputFile(guard.release(), old_size);
+    return OutputFile(guard.release());
 }
 
 void OutputFile::write(const char* data, std::size_t size) {
@@ -166,25 +161,10 @@ void OutputFile::write(const char* data, std::size_t size) {
         }
         data += count;
         size -= static_cast<std::size_t>(count);
-        written_ += static_cast<unsigned long long>(count);
     }
-}
-
-// The file ends where the new content ends, even after a failed write.
-void OutputFile::cut_old_bytes() {
-    if (written_ >= old_size_) return;
-    if (::ftruncate(descriptor_, static_cast<off_t>(written_)) != 0) throw_system_error(errno);
-    old_size_ = written_;
 }
 
 void OutputFile::close() {
-    if (descriptor_ < 0) return;
-    try {
-        cut_old_bytes();
-    } catch (...) {
-        if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
-        throw;
-    }
     close_descriptor(descriptor_);
 }
 
