@@ -35,21 +35,38 @@ class OrderedCutting {
   private:
     static constexpr std::uint64_t no_limit = ~std::uint64_t{0};
 
-    // The calling thread is the first cutter.
+    // The calling thread is the first cutter. Where the system refuses a thread, the ones
+    // it started share the blocks: the cutters learn their number only once all are there.
     void cut_on_threads(CuttingWorkspace& own) {
         std::vector<std::jthread> threads;
         try {
             for (unsigned i = 1; i < cutters_; ++i) {
                 threads.emplace_back([this, i] {
                     CuttingWorkspace workspace;
-                    work(workspace, serial_blocks_ + i, cutters_, no_limit);
+                    work(workspace, serial_blocks_ + i, started_cutters(), no_limit);
                 });
             }
         } catch (...) {
-            stop(std::current_exception());
+            // Fewer threads than wanted: the work is the same, only slower.
         }
-        work(own, serial_blocks_, cutters_, no_limit);
+        const unsigned cutters = static_cast<unsigned>(threads.size()) + 1;
+        start_cutters(cutters);
+        work(own, serial_blocks_, cutters, no_limit);
     }  // joined here
+
+    void start_cutters(unsigned cutters) {
+        {
+            std::lock_guard lock(mutex_);
+            started_cutters_ = cutters;
+        }
+        turn_passed_.notify_all();
+    }
+
+    unsigned started_cutters() {
+        std::unique_lock lock(mutex_);
+        turn_passed_.wait(lock, [&] { return started_cutters_ != 0; });
+        return started_cutters_;
+    }
 
     // Takes blocks number, number + stride and so on below limit; true if it got to the
     // limit with the work still going.
@@ -155,6 +172,7 @@ class OrderedCutting {
     std::uint64_t read_turn_ = 0;
     std::uint64_t fold_turn_ = 0;
     bool stopped_ = false;
+    unsigned started_cutters_ = 0;  // 0 until every cutter thread that could start has
     std::exception_ptr failure_;
 };
 

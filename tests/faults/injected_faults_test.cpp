@@ -269,9 +269,15 @@ TEST_P(InjectedFaults, LaterFailureOfTheCleanUpIsShown) {
     }
 }
 
-// A system that refuses the run a thread, at the first worker or at the second: the run may
-// fail, but only as any other failure does, or convert as without the refusal.
-TEST_P(InjectedFaults, WorkerThreadsRefused) {
+// A system that refuses the run a thread, at the first worker or at the second: the threads
+// that started, or the calling one alone, cut the whole input. The input is repeated until
+// it is long enough for worker threads to be wanted at all.
+TEST_P(InjectedFaults, WorkerThreadsRefusedStillConvert) {
+    const std::size_t header_end = input_.find('\n') + 1;
+    std::string long_input = input_;
+    while (long_input.size() < (4u << 20)) long_input += input_.substr(header_end);
+    write_file(settings_.input, long_input);
+    const std::string whole = converted(long_input, settings_.period, settings_.last_bar);
     std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
     for (int processes : {1, 2}) {
         SCOPED_TRACE(std::to_string(processes) + " processes allowed");
@@ -281,16 +287,11 @@ TEST_P(InjectedFaults, WorkerThreadsRefused) {
         limits.injected = std::vector<Injected>{};  // for the alarm against a hang
         std::remove(settings_.output.c_str());
         Outcome outcome = convert_in_child(route(), settings_, limits);
-        expect_put_back(outcome);
-        if (HasFatalFailure()) return;
-        std::string held = output();
-        if (outcome.completed) {
-            EXPECT_EQ(outcome.shown, "");
-            EXPECT_TRUE(held == faultless_) << "output differs from the run without faults";
-        } else {
-            EXPECT_NE(outcome.shown, "");
-            EXPECT_TRUE(faultless_.starts_with(held)) << "not a prefix of the faultless output";
-        }
+        EXPECT_TRUE(outcome.child_ended_cleanly);
+        EXPECT_TRUE(outcome.completed) << outcome.shown;
+        EXPECT_EQ(outcome.shown, "");
+        EXPECT_TRUE(output() == whole) << "output differs from the run without the limit";
+        EXPECT_EQ(read_file(settings_.input), long_input);
     }
 }
 
