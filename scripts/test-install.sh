@@ -30,8 +30,8 @@ window_on_display() {
     (cd / && exec "$1/bin/Vellaro") &
     pid=$!
     window=$(visible "^$title\$" 150) || { echo "no window \"$title\""; kill $pid; return 1; }
-    # The icon may be set just after the window shows.
-    for _ in $(seq 25); do
+    # The icon may be set a while after the window shows, longer on a busy machine.
+    for _ in $(seq 100); do
         xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' && break
         sleep 0.2
     done
