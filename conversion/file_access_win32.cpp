@@ -74,12 +74,12 @@ InputFile::~InputFile() {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
 }
 
-// A folder is refused by CreateFileW itself with ERROR_ACCESS_DENIED.
 // Not asked for here: blocks keep their usual size.
 unsigned long long InputFile::size_when_opened() const noexcept {
     return 0;
 }
 
+// A folder is refused by CreateFileW itself with ERROR_ACCESS_DENIED.
 InputFile InputFile::open(const FileSpec& file) {
     if (file.standard_stream) return InputFile(duplicate_standard(STD_INPUT_HANDLE));
     if (file.name.empty()) throw FileFailure(ERROR_FILE_NOT_FOUND);

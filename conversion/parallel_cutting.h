@@ -30,9 +30,8 @@ constexpr unsigned default_serial_blocks = 8;
 // and folded on the calling thread; after them, with cutters, each takes every n-th block
 // (the calling thread is one of them): it reads the block in its turn, cuts it while the
 // others read or cut theirs, and folds it in its turn, so fold runs on those threads but
-// never on two at once. The first
-// line that does not cut, or a failed read, ends the work: fold gets the ticks before it,
-// then its failure is thrown, as is a failure of fold itself.
+// never on two at once. The first line that does not cut, or a failed read, ends the work:
+// fold gets the ticks before it, then its failure is thrown, as is a failure of fold itself.
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
                   char separator, const std::function<void(std::span<const Tick>)>& fold,
                   unsigned cutters = default_cutters(),

@@ -24,12 +24,13 @@ bool is(const form::Control& control, std::string_view name) {
     return control.name == name;
 }
 
+// The control's place in the description; form::control throws for an unknown name.
 std::size_t index_of(std::string_view name) {
-    const auto controls = form::controls();
-    const auto found = std::find_if(controls.begin(), controls.end(),
-                                    [&](const form::Control& c) { return is(c, name); });
-    if (found == controls.end()) throw std::out_of_range("no control " + std::string(name));
-    return static_cast<std::size_t>(found - controls.begin());
+    return static_cast<std::size_t>(&form::control(name) - form::controls().data());
+}
+
+int id_of(const form::Control& control) {
+    return first_id + static_cast<int>(&control - form::controls().data());
 }
 
 HINSTANCE instance() {
@@ -164,6 +165,12 @@ HWND TFormVellaro::control(std::string_view name) const {
     return controls_[index_of(name)];
 }
 
+const form::Control* TFormVellaro::described(HWND drawn) const {
+    const auto found = std::find(controls_.begin(), controls_.end(), drawn);
+    if (drawn == nullptr || found == controls_.end()) return nullptr;
+    return &form::controls()[static_cast<std::size_t>(found - controls_.begin())];
+}
+
 void TFormVellaro::create_controls() {
     const auto controls = form::controls();
     for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -282,14 +289,10 @@ bool TFormVellaro::handle_key(const MSG& message) {
         case VK_ESCAPE:
             return true;
         case VK_RETURN: {
-            HWND focus = ::GetFocus();
-            const auto controls = form::controls();
-            for (std::size_t i = 0; i < controls.size(); ++i) {
-                if (controls_[i] != focus) continue;
-                if (controls[i].kind == form::Kind::button) command(first_id + int(i), BN_CLICKED);
-                return controls[i].kind != form::Kind::spin_edit;
-            }
-            return true;
+            const form::Control* focused = described(::GetFocus());
+            if (focused == nullptr) return true;
+            if (focused->kind == form::Kind::button) command(id_of(*focused), BN_CLICKED);
+            return focused->kind != form::Kind::spin_edit;
         }
     }
     return false;
@@ -309,33 +312,28 @@ void TFormVellaro::move_focus(bool forward) {
 // A box reached by keyboard has its whole text selected.
 void TFormVellaro::focus_by_keyboard(HWND target) {
     ::SetFocus(target);
-    const auto controls = form::controls();
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (controls_[i] == target && is_edit(controls[i])) {
-            ::SendMessageW(target, EM_SETSEL, 0, -1);
-        }
-    }
+    const form::Control* reached = described(target);
+    if (reached != nullptr && is_edit(*reached)) ::SendMessageW(target, EM_SETSEL, 0, -1);
 }
 
 // Only a caption's first marked letter binds: a label's focuses the box beside it, the
 // check box's focuses and toggles it, a button's clicks it and leaves the focus where it is.
 bool TFormVellaro::run_accelerator(char letter) {
-    const auto controls = form::controls();
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        const form::Control& c = controls[i];
+    for (const form::Control& c : form::controls()) {
         if (form::accelerator_of(c.caption) != letter) continue;
+        HWND drawn = control(c.name);
         switch (c.kind) {
             case form::Kind::label:
                 focus_by_keyboard(control(c.buddy));
                 break;
             case form::Kind::check_box: {
-                ::SetFocus(controls_[i]);
-                const bool checked = ::SendMessageW(controls_[i], BM_GETCHECK, 0, 0) == BST_CHECKED;
-                ::SendMessageW(controls_[i], BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
+                ::SetFocus(drawn);
+                const bool checked = ::SendMessageW(drawn, BM_GETCHECK, 0, 0) == BST_CHECKED;
+                ::SendMessageW(drawn, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
                 break;
             }
             case form::Kind::button:
-                command(first_id + static_cast<int>(i), BN_CLICKED);
+                command(id_of(c), BN_CLICKED);
                 break;
             default:
                 break;
@@ -367,16 +365,10 @@ LRESULT TFormVellaro::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
         case WM_CTLCOLORSTATIC:
             return colour_of(reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l));
         case WM_SETCURSOR: {
-            const auto controls = form::controls();
-            for (std::size_t i = 0; i < controls.size() && !busy_; ++i) {
-                if (controls_[i] == reinterpret_cast<HWND>(w) &&
-                    controls[i].kind == form::Kind::button) {
-                    ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
-                    return TRUE;
-                }
-            }
-            if (!busy_) break;
-            ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+            const form::Control* over = described(reinterpret_cast<HWND>(w));
+            const bool button = over != nullptr && over->kind == form::Kind::button;
+            if (!busy_ && !button) break;
+            ::SetCursor(::LoadCursorW(nullptr, busy_ ? IDC_WAIT : IDC_HAND));
             return TRUE;
         }
         case WM_ACTIVATE:
@@ -400,9 +392,8 @@ LRESULT TFormVellaro::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
 
 LRESULT TFormVellaro::colour_of(HDC dc, HWND target) {
     ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
-    const auto controls = form::controls();
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (controls_[i] != target || !controls[i].step_number) continue;
+    const form::Control* drawn = described(target);
+    if (drawn != nullptr && drawn->step_number) {
         const auto& navy = form::step_number_colour;
         ::SetTextColor(dc, RGB(navy[0], navy[1], navy[2]));
     }

@@ -51,6 +51,8 @@ class TFormVellaro final : private form::FormView {
     void create_hints();
     void size_labels();
     int scaled(int pixels) const;
+    // The description of the control drawn in that window; null for any other window.
+    const form::Control* described(HWND drawn) const;
     bool handle_key(const MSG& message);
     void move_focus(bool forward);
     void focus_by_keyboard(HWND control);
