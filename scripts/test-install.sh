@@ -220,18 +220,18 @@ check "the installed window starts from / with its icon and shows a failure in \
     run_window
 
 # --- an install into a prefix the user cannot write -------------------------------------
-# As root the install runs as nobody, who cannot write a folder of root's.
+# A folder's mode keeps the user out. As root the refused installs run without root's
+# capabilities, so that the mode counts for them too; as root they still read the build
+# folder wherever it is, which another user such as nobody may not reach.
 if [[ $(id -u) -eq 0 ]]; then
-    as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"; }
-    give_to_user() { chown -R nobody:nogroup "$@"; }
-    keep_from_user() { mkdir -p "$1"; }
+    as_user() { setpriv --bounding-set -all --inh-caps -all -- "$@"; }
     next_install() { cmake --install "$build" --prefix "$1"; }
 else
     as_user() { "$@"; }
-    give_to_user() { chmod -R u+w "$@"; }
-    keep_from_user() { mkdir -p "$1" && chmod 555 "$1"; }
     next_install() { chmod -R u+w "$1" && cmake --install "$build" --prefix "$1"; }
 fi
+give_to_user() { chmod -R u+w "$@"; }
+keep_from_user() { mkdir -p "$1" && chmod 555 "$1"; }
 install_as_user() { as_user cmake --install "$build" --prefix "$1"; }
 
 refused_install_is_clean() {
