@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "bar_builder.h"
@@ -40,12 +41,12 @@ std::size_t block_size_for(const InputFile& input) {
 
 // From reading the first line to the completion message.
 void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWriter& writer,
-             RunBuffers& buffers) {
+             RunBuffers& buffers, SeparatorUse separator_use) {
     BlockReader reader(input, block_size_for(input));
     const FirstLine first = read_first_line(reader, buffers.first_block);
     writer.write_line(recognise_layout(first.line, code));
     const char separator = layout_separator(code);
-    set_decimal_separator(separator);
+    if (separator_use == SeparatorUse::process_wide) set_decimal_separator(separator);
     BarBuilder bars(host.period_minutes());
     std::string& line = buffers.bar_line;
     auto write_finished = [&](const StampedBar& finished) {
@@ -77,15 +78,18 @@ void run_conversion(ConversionHost& host, std::uint8_t& layout_code) {
     run_conversion(host, layout_code, buffers);
 }
 
-void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers& buffers) {
+void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers& buffers,
+                    SeparatorUse separator_use) {
     if (!overwrite_confirmed(host)) return;
     InputFile input = InputFile::open(host.input_file());
     OutputFile output = OutputFile::create(host.output_file(), input);
     LineWriter writer(output, buffers.output);
     std::exception_ptr failure;
     {
-        DecimalSeparatorGuard separator_guard;
-        keep_failure(failure, [&] { convert(host, layout_code, input, writer, buffers); });
+        std::optional<DecimalSeparatorGuard> separator_guard;
+        if (separator_use == SeparatorUse::process_wide) separator_guard.emplace();
+        keep_failure(failure,
+                     [&] { convert(host, layout_code, input, writer, buffers, separator_use); });
     }
     keep_failure(failure, [&] {
         writer.flush();

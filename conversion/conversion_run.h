@@ -36,10 +36,16 @@ struct RunBuffers {
     std::string bar_line;
 };
 
+// Whether a run sets the process-wide decimal separator for its layout while it lasts. Runs
+// side by side leave it alone: every parse and format is given the layout's own separator,
+// and runs that each set and put back one shared value would race on it.
+enum class SeparatorUse { process_wide, this_run_only };
+
 // Converts the host's input file into its output file. A failure leaves as a Failure after
 // the decimal separator is put back and both files are closed; `layout_code` is the
 // caller's Formato, set by the recognition of the first line.
 void run_conversion(ConversionHost& host, std::uint8_t& layout_code);
-void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers& buffers);
+void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers& buffers,
+                    SeparatorUse separator_use = SeparatorUse::process_wide);
 
 }  // namespace vellaro

@@ -320,6 +320,46 @@ TEST_F(ConversionRun, RunsInKeptBuffersAsInFreshOnes) {
     EXPECT_EQ(fresh[3].first, "'1.5' is not a valid floating point value");
 }
 
+// While a run lasts the process-wide separator is its layout's, unless the run is one of
+// several side by side; either way the output is the same.
+TEST_F(ConversionRun, SeparatorInForceDuringTheRun) {
+    struct SeparatorAtCompletion : testing::ScriptedHost {
+        char seen = 0;
+        void inform(std::string_view text, std::string_view caption) override {
+            seen = decimal_separator();
+            ScriptedHost::inform(text, caption);
+        }
+    };
+    struct Case {
+        std::string bytes;
+        SeparatorUse use;
+        char expected;
+    };
+    const std::string quoted =
+        crlf({"\"Date\",\"Price\"", "\"D1234567 10:05:00\",\"7.25\",\"100\""});
+    const Case cases[] = {
+        {gap_input, SeparatorUse::process_wide, ','},
+        {quoted, SeparatorUse::process_wide, '.'},
+        {gap_input, SeparatorUse::this_run_only, '#'},
+        {quoted, SeparatorUse::this_run_only, '#'},
+    };
+    std::string outputs[2];
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SeparatorAtCompletion seeing;
+        seeing.input = host.input;
+        seeing.output = host.output;
+        input(cases[i].bytes);
+        RunBuffers buffers;
+        run_conversion(seeing, layout_code, buffers, cases[i].use);
+        EXPECT_EQ(seeing.seen, cases[i].expected) << "case " << i;
+        EXPECT_EQ(decimal_separator(), '#');
+        if (i < 2)
+            outputs[i] = output();
+        else
+            EXPECT_EQ(output(), outputs[i - 2]) << "case " << i;
+    }
+}
+
 TEST_F(ConversionRun, LineEndsAndEndOfInputMarks) {
     const std::string tick_as_last_bar = "ABC\tD1\t093000\t10,0000\t10,0000\t10,0000\t10,0000\t";
     struct Case {
