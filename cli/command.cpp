@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
+#include <thread>
 
+#include "cli/inputs_side_by_side.h"
 #include "cli/options.h"
+#include "cli/side_by_side.h"
 #include "conversion/conversion_run.h"
 #include "conversion/failure.h"
 #include "conversion/file_names.h"
@@ -95,21 +98,70 @@ class CommandHost : public ConversionHost {
     bool confirmed_ = false;
 };
 
-// Converts one input; false after reporting its failure.
-bool convert_one(const Options& options, const std::string& input, Console& console,
-                 RunBuffers& buffers) {
+// Converts one input; gives its failure message, "" when it was converted.
+std::string conversion_failure(const Options& options, const std::string& input, Console& console,
+                               RunBuffers& buffers, SeparatorUse separator_use) {
     CommandHost host(options, input, console);
     std::uint8_t layout_code = 0;
-    std::string failure;
     try {
-        run_conversion(host, layout_code, buffers);
-        failure = host.refusal();
+        run_conversion(host, layout_code, buffers, separator_use);
+        return host.refusal();
     } catch (...) {
-        failure = current_failure_message();
+        return current_failure_message();
     }
-    if (failure.empty()) return true;
-    console.err << program << ": " << input << ": " << with_full_stop(failure) << '\n';
-    return false;
+}
+
+// Where inputs may go side by side: the question on an existing output must be answered
+// without the user, one at a time in input order.
+std::vector<bool> side_by_side_plan(const Options& options, const Console& console) {
+    const std::vector<std::string>& inputs = options.inputs;
+    if (inputs.size() < 2 || options.output || (console.interactive && !options.overwrite)) {
+        return std::vector<bool>(inputs.size(), false);
+    }
+    std::vector<NameOnDisk> input_names;
+    std::vector<NameOnDisk> output_names;
+    for (const std::string& input : inputs) {
+        input_names.push_back(look_up_name(input));
+        output_names.push_back(look_up_name(replace_extension(input, ".tx2")));
+    }
+    return side_by_side_inputs(input_names, output_names);
+}
+
+// Threads for inputs side by side: the cores, at most four, so that memory stays small.
+unsigned side_by_side_workers() {
+    return std::min(std::thread::hardware_concurrency(), 4u);
+}
+
+// Converts every input in order, those the plan allows side by side with their neighbours;
+// failures are reported in input order. True when all were converted.
+bool convert_all(const Options& options, Console& console) {
+    const std::vector<std::string>& inputs = options.inputs;
+    const std::vector<bool> beside = side_by_side_plan(options, console);
+    const unsigned workers = side_by_side_workers();
+    bool all_converted = true;
+    auto report = [&](std::size_t i, const std::string& failure) {
+        if (failure.empty()) return;
+        console.err << program << ": " << inputs[i] << ": " << with_full_stop(failure) << '\n';
+        all_converted = false;
+    };
+    RunBuffers buffers;  // one input after another, in the same memory
+    for (std::size_t i = 0; i < inputs.size();) {
+        std::size_t end = i;
+        while (end < inputs.size() && beside[end]) ++end;
+        if (end - i >= 2 && workers >= 2) {
+            auto convert = [&](std::size_t k, RunBuffers& own) {
+                return conversion_failure(options, inputs[k], console, own,
+                                          SeparatorUse::this_run_only);
+            };
+            convert_side_by_side(i, end, workers, buffers, convert, report);
+            i = end;
+        } else {
+            report(i, conversion_failure(options, inputs[i], console, buffers,
+                                         SeparatorUse::process_wide));
+            ++i;
+        }
+    }
+    return all_converted;
 }
 
 }  // namespace
@@ -131,12 +183,7 @@ int run_command(const std::vector<std::string>& arguments, Console& console) {
         console.out << program << " 1.0.0\n";
         return 0;
     }
-    bool all_converted = true;
-    RunBuffers buffers;  // one input after another, in the same memory
-    for (const std::string& input : options.inputs) {
-        all_converted = convert_one(options, input, console, buffers) && all_converted;
-    }
-    return all_converted ? 0 : 1;
+    return convert_all(options, console) ? 0 : 1;
 }
 
 }  // namespace vellaro::cli

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/decimal_separator.h"
 #include "tests/support/test_files.h"
 
 namespace vellaro::cli {
@@ -194,6 +195,87 @@ TEST_F(Command, ExistingOutputNeedsYesOrAnAnswer) {
     EXPECT_EQ(run({"--yes", in}), 0);
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(read_file(target).substr(0, ticker_header.size()), ticker_header);
+}
+
+// Ticks of one name, a minute apart, from 09:00: `lines` of them, about 30 bytes each.
+std::string minute_ticks(int lines, int price) {
+    std::string text = "ticker\tx\r\n";
+    for (int i = 0; i < lines; ++i) {
+        const int minute = 9 * 60 + i % 600;
+        text += "ABC\tD" + std::to_string(i / 600) + "\t" + std::to_string(minute / 600) +
+                std::to_string(minute / 60 % 10) + std::to_string(minute % 60 / 10) +
+                std::to_string(minute % 10) + "\t" + std::to_string(price + i % 7) + ",5\t" +
+                std::to_string(i) + "\r\n";
+    }
+    return text;
+}
+
+// Inputs of every kind in one command: small ones, which may go side by side, among
+// failures, names that meet (two inputs with one output, an output that is a later input),
+// an input too large to share the cores and an existing output.
+std::vector<std::string> make_batch(testing::TempDir& dir) {
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path() / "folder.txt");
+    const std::pair<const char*, std::string> files[] = {
+        {"bad.txt", "something else\r\n"},
+        {"ms.txt", "<ticker>,<date>\r\n"},
+        {"c.txt", minute_ticks(50, 10)},
+        {"c.csv", minute_ticks(60, 20)},
+        {"d.txt", minute_ticks(70, 30)},
+        {"d.tx2", minute_ticks(80, 40)},
+        {"large.txt", minute_ticks(40'000, 50)},  // over 1 MB
+        {"kept.txt", minute_ticks(30, 60)},
+        {"kept.tx2", "old"},
+        {"quoted.txt", "\"Date\",\"Price\"\r\n\"D1234567 10:05:00\",\"7.25\",\"100\"\r\n"},
+        {"late.txt", minute_ticks(90, 70).append("ABC\tD1\t1200\t1.5\t1\r\n")},
+    };
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 12; ++i) {
+        inputs.push_back(dir.file("small" + std::to_string(i) + ".txt"));
+        write_file(inputs.back(), minute_ticks(100 + 37 * i, i));
+    }
+    for (const auto& [name, bytes] : files) {
+        write_file(dir.file(name), bytes);
+        inputs.insert(inputs.begin() + static_cast<long>(inputs.size() * 2 / 3), dir.file(name));
+    }
+    inputs.insert(inputs.begin() + 5, dir.file("missing.txt"));
+    inputs.insert(inputs.begin() + 9, dir.file("folder.txt"));
+    return inputs;
+}
+
+std::vector<std::pair<std::string, std::string>> folder_contents(const testing::TempDir& dir) {
+    std::vector<std::pair<std::string, std::string>> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        contents.emplace_back(name,
+                              entry.is_regular_file() ? read_file(entry.path().string()) : "");
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+// One command with many inputs leaves every file and message as converting the inputs one
+// command each, in order, does.
+TEST_F(Command, ManyInputsEndAsEachConvertedInItsTurn) {
+    for (const bool interactive : {false, true}) {
+        std::vector<std::string> inputs = make_batch(dir);
+        std::string messages;
+        bool all = true;
+        for (const std::string& in : inputs) {
+            all = run({"-y", in}, "", interactive) == 0 && all;
+            messages += err.str();
+        }
+        ASSERT_FALSE(all);
+        const auto expected = folder_contents(dir);
+
+        inputs = make_batch(dir);
+        inputs.insert(inputs.begin(), "-y");
+        set_decimal_separator('#');
+        EXPECT_EQ(run(inputs, "", interactive), 1);
+        EXPECT_EQ(decimal_separator(), '#');
+        EXPECT_EQ(err.str(), messages);
+        EXPECT_TRUE(folder_contents(dir) == expected) << "interactive " << interactive;
+    }
 }
 
 }  // namespace

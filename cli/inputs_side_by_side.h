@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "conversion/conversion_run.h"
+
+namespace vellaro::cli {
+
+// Gives input i's failure message, "" when it was converted; it runs in the buffers of the
+// thread that took the input.
+using ConvertInput = std::function<std::string(std::size_t i, RunBuffers& buffers)>;
+// Hears of input i's outcome.
+using ReportInput = std::function<void(std::size_t i, const std::string& failure)>;
+
+// Converts inputs first to last - 1 on up to `workers` threads, the calling thread one of
+// them, working in `own`; a thread the system refuses leaves the work to the others.
+// Outcomes are reported on the calling thread in input order, each as soon as those before
+// it are.
+void convert_side_by_side(std::size_t first, std::size_t last, unsigned workers, RunBuffers& own,
+                          const ConvertInput& convert, const ReportInput& report);
+
+}  // namespace vellaro::cli

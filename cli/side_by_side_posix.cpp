@@ -1,0 +1,47 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "cli/side_by_side.h"
+
+namespace vellaro::cli {
+namespace {
+
+std::string identity_of(const struct stat& status) {
+    return std::to_string(status.st_dev) + ':' + std::to_string(status.st_ino);
+}
+
+// A file about to be created: its folder, and its leaf name folded to lower case, since a
+// folder on a disk that ignores case holds one file for both spellings.
+NameOnDisk missing_file(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    struct stat status {};
+    if (leaf.empty() || leaf == "." || leaf == ".." || ::stat(folder.c_str(), &status) != 0 ||
+        !S_ISDIR(status.st_mode)) {
+        return {};
+    }
+    std::string folded = leaf;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return {NameOnDisk::Kind::missing, 0, identity_of(status) + '/' + folded};
+}
+
+}  // namespace
+
+NameOnDisk look_up_name(const std::string& name) {
+    if (name.empty() || name == "-") return {};
+    struct stat status {};
+    if (::stat(name.c_str(), &status) == 0) {
+        const bool regular = S_ISREG(status.st_mode);
+        return {regular ? NameOnDisk::Kind::regular : NameOnDisk::Kind::other,
+                regular ? static_cast<unsigned long long>(status.st_size) : 0, identity_of(status)};
+    }
+    // A link to nowhere would create its target, wherever that is.
+    if (errno != ENOENT || ::lstat(name.c_str(), &status) == 0) return {};
+    return missing_file(name);
+}
+
+}  // namespace vellaro::cli
