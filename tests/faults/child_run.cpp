@@ -70,13 +70,11 @@ void convert_by_command(const Settings& settings, Outcome& outcome) {
     std::ostringstream out, err;
     std::istringstream in;
     cli::Console console{out, err, in, false};
-    std::vector<std::string> arguments = {"-y",
-                                          "-p",
-                                          std::to_string(settings.period),
-                                          settings.last_bar ? "--last-bar" : "--no-last-bar",
-                                          "-o",
-                                          settings.output,
-                                          settings.input};
+    std::vector<std::string> arguments = {"-y", "-p", std::to_string(settings.period),
+                                          settings.last_bar ? "--last-bar" : "--no-last-bar"};
+    if (settings.more_inputs.empty()) arguments.insert(arguments.end(), {"-o", settings.output});
+    arguments.push_back(settings.input);
+    arguments.insert(arguments.end(), settings.more_inputs.begin(), settings.more_inputs.end());
     outcome.status = cli::run_command(arguments, console);
     outcome.completed = outcome.status == 0;
     outcome.shown = err.str();

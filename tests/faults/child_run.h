@@ -25,6 +25,9 @@ struct Settings {
     std::string standard_input = {};   // opened for reading, when not empty
     std::string standard_output = {};  // opened for appending, when not empty
     std::string working_folder = {};   // where relative names start, when not empty
+    // Command route: more inputs after `input`, in one command; then every input is
+    // converted to its own .tx2 name and `output` is not used.
+    std::vector<std::string> more_inputs = {};
 };
 
 struct Limits {

@@ -295,6 +295,34 @@ TEST_P(InjectedFaults, WorkerThreadsRefusedStillConvert) {
     }
 }
 
+// The same for inputs converted side by side: the calling thread converts them all.
+TEST_P(InjectedFaults, SideBySideThreadsRefusedStillConvert) {
+    if (route() != Route::command) GTEST_SKIP() << "one command, many inputs";
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 6; ++i) inputs.push_back(dir_.file("many" + std::to_string(i) + ".txt"));
+    for (const std::string& input : inputs) write_file(input, input_);
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
+    settings_.input = inputs.front();
+    settings_.more_inputs.assign(inputs.begin() + 1, inputs.end());
+    for (int processes : {1, 2}) {
+        SCOPED_TRACE(std::to_string(processes) + " processes allowed");
+        Limits limits;
+        limits.as_nobody = true;
+        limits.processes_allowed = processes;
+        limits.injected = std::vector<Injected>{};  // for the alarm against a hang
+        for (int i = 0; i < 6; ++i)
+            std::remove(dir_.file("many" + std::to_string(i) + ".tx2").c_str());
+        Outcome outcome = convert_in_child(route(), settings_, limits);
+        EXPECT_TRUE(outcome.child_ended_cleanly);
+        EXPECT_TRUE(outcome.completed) << outcome.shown;
+        EXPECT_EQ(outcome.shown, "");
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_TRUE(read_file(dir_.file("many" + std::to_string(i) + ".tx2")) == faultless_)
+                << "output " << i;
+        }
+    }
+}
+
 std::string case_name(const ::testing::TestParamInfo<std::tuple<Route, Layout>>& info) {
     return std::string(route_name(std::get<0>(info.param))) + std::get<1>(info.param).name;
 }
