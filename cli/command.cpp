@@ -127,9 +127,11 @@ std::vector<bool> side_by_side_plan(const Options& options, const Console& conso
     return side_by_side_inputs(input_names, output_names);
 }
 
-// Threads for inputs side by side: the cores, at most four, so that memory stays small.
+// Threads for inputs side by side: twice the cores, since a run often waits on the disk
+// (truncating an output waits for its old pages' writeback), but at most eight, each with
+// buffers of about a megabyte.
 unsigned side_by_side_workers() {
-    return std::min(std::thread::hardware_concurrency(), 4u);
+    return std::min(2 * std::thread::hardware_concurrency(), 8u);
 }
 
 // Converts every input in order, those the plan allows side by side with their neighbours;
