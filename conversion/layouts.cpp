@@ -87,19 +87,18 @@ struct TabbedFields {
 }
 
 // The time text's usual HHMM, four digits: hour and minute at once, with none of the
-// integer parse's other forms to test for. A byte is a digit when its high half is 3 both
-// as it is and with 6 added; a byte that 6 carries out of has a high half of F already.
+// integer parse's other forms to test for. A byte is a digit when, its '0' taken away, it
+// has no high half, neither as it is nor with 6 added.
 bool four_digit_time(std::string_view time, std::uint16_t& hour, std::uint16_t& minute) noexcept {
     if (time.size() < 4) return false;
     std::uint32_t bytes;
     std::memcpy(&bytes, time.data(), 4);
-    constexpr std::uint32_t high_halves = 0xF0F0F0F0, threes = 0x30303030;
-    if ((bytes & high_halves) != threes || ((bytes + 0x06060606) & high_halves) != threes) {
-        return false;
-    }
-    auto digit = [&](int i) { return static_cast<unsigned>(time[i] - '0'); };
-    hour = static_cast<std::uint16_t>(digit(0) * 10 + digit(1));
-    minute = static_cast<std::uint16_t>(digit(2) * 10 + digit(3));
+    const std::uint32_t digits = bytes ^ 0x30303030;
+    if (((digits | (digits + 0x06060606)) & 0xF0F0F0F0) != 0) return false;
+    // Each pair, its first digit the lower byte, becomes its value in that byte.
+    const std::uint32_t pairs = (digits * (1 + (10 << 8))) >> 8;
+    hour = static_cast<std::uint16_t>(pairs & 0xFF);
+    minute = static_cast<std::uint16_t>((pairs >> 16) & 0xFF);
     return true;
 }
 
