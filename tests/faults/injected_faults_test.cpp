@@ -269,6 +269,21 @@ TEST_P(InjectedFaults, LaterFailureOfTheCleanUpIsShown) {
     }
 }
 
+// Limits under which the run's user may have only so many processes, threads included.
+Limits threads_refused(int processes) {
+    Limits limits;
+    limits.as_nobody = true;
+    limits.processes_allowed = processes;
+    limits.injected = std::vector<Injected>{};  // for the alarm against a hang
+    return limits;
+}
+
+void expect_completed(const Outcome& outcome) {
+    EXPECT_TRUE(outcome.child_ended_cleanly);
+    EXPECT_TRUE(outcome.completed) << outcome.shown;
+    EXPECT_EQ(outcome.shown, "");
+}
+
 // A system that refuses the run a thread, at the first worker or at the second: the threads
 // that started, or the calling one alone, cut the whole input. The input is repeated until
 // it is long enough for worker threads to be wanted at all.
@@ -281,15 +296,8 @@ TEST_P(InjectedFaults, WorkerThreadsRefusedStillConvert) {
     std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
     for (int processes : {1, 2}) {
         SCOPED_TRACE(std::to_string(processes) + " processes allowed");
-        Limits limits;
-        limits.as_nobody = true;
-        limits.processes_allowed = processes;
-        limits.injected = std::vector<Injected>{};  // for the alarm against a hang
         std::remove(settings_.output.c_str());
-        Outcome outcome = convert_in_child(route(), settings_, limits);
-        EXPECT_TRUE(outcome.child_ended_cleanly);
-        EXPECT_TRUE(outcome.completed) << outcome.shown;
-        EXPECT_EQ(outcome.shown, "");
+        expect_completed(convert_in_child(route(), settings_, threads_refused(processes)));
         EXPECT_TRUE(output() == whole) << "output differs from the run without the limit";
         EXPECT_EQ(read_file(settings_.input), long_input);
     }
@@ -306,16 +314,9 @@ TEST_P(InjectedFaults, SideBySideThreadsRefusedStillConvert) {
     settings_.more_inputs.assign(inputs.begin() + 1, inputs.end());
     for (int processes : {1, 2}) {
         SCOPED_TRACE(std::to_string(processes) + " processes allowed");
-        Limits limits;
-        limits.as_nobody = true;
-        limits.processes_allowed = processes;
-        limits.injected = std::vector<Injected>{};  // for the alarm against a hang
         for (int i = 0; i < 6; ++i)
             std::remove(dir_.file("many" + std::to_string(i) + ".tx2").c_str());
-        Outcome outcome = convert_in_child(route(), settings_, limits);
-        EXPECT_TRUE(outcome.child_ended_cleanly);
-        EXPECT_TRUE(outcome.completed) << outcome.shown;
-        EXPECT_EQ(outcome.shown, "");
+        expect_completed(convert_in_child(route(), settings_, threads_refused(processes)));
         for (int i = 0; i < 6; ++i) {
             EXPECT_TRUE(read_file(dir_.file("many" + std::to_string(i) + ".tx2")) == faultless_)
                 << "output " << i;
