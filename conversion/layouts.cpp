@@ -1,6 +1,7 @@
 #include "layouts.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "failure.h"
@@ -196,6 +197,64 @@ const char* cut_tabbed_at(Tick& tick, MarkScanner& tabs, const char* p, const ch
     return line.end;
 }
 
+// A line that starts at least this far before the end of the text is cut from one look at
+// the 64 bytes from its start, and each of its fields may be read eight bytes at a time.
+constexpr std::ptrdiff_t window_reach = 64 + 8;
+
+// The CR that ends a line longer than its window, or the end of the text.
+const char* long_line_end(const char* from, const char* end) noexcept {
+    const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(end - from));
+    return cr ? static_cast<const char*>(cr) : end;
+}
+
+// Cuts one tabbed line at p as cut_tabbed_at does, from the masks of its window; gives
+// where the line ends.
+const char* cut_tabbed_window(Tick& tick, const char* p, const char* end, char separator) {
+    const MarkMasks masks = mark_masks(p, '\t');
+    if (masks.crs == 0) {
+        const char* line_end = long_line_end(p + 64, end);
+        tick = cut_tabbed(between(p, line_end), separator);
+        return line_end;
+    }
+    const unsigned cr = static_cast<unsigned>(std::countr_zero(masks.crs));
+    const char* const line_end = p + cr;
+    std::uint64_t tabs = masks.marks & ((std::uint64_t{1} << cr) - 1);
+    if (std::popcount(tabs) < 4) {
+        tick = cut_tabbed(between(p, line_end), separator);
+        return line_end;
+    }
+    const char* marks[4];
+    for (const char*& mark : marks) {
+        mark = p + std::countr_zero(tabs);
+        tabs &= tabs - 1;
+    }
+    TabbedFields fields{between(p, marks[0]), between(marks[0] + 1, marks[1]),
+                        between(marks[1] + 1, marks[2]), between(marks[2] + 1, marks[3]),
+                        between(marks[3] + 1, line_end)};
+    tabbed_tick(tick, fields, end, separator);
+    return line_end;
+}
+
+// Cuts the tabbed lines that start window_reach or more before the end; gives where the
+// first line it left begins.
+const char* cut_tabbed_windows(const char* p, const char* end, char separator,
+                               std::vector<Tick>& ticks) {
+    while (end - p >= window_reach) {
+        Tick& tick = ticks.emplace_back();
+        const char* line_end = nullptr;
+        try {
+            line_end = cut_tabbed_window(tick, p, end, separator);
+        } catch (...) {
+            ticks.pop_back();
+            throw;
+        }
+        if (line_end == end) return end;
+        p = line_end + 1;
+        if (*p == '\n') ++p;  // the LF of a CR LF
+    }
+    return p;
+}
+
 // cut_at is the cutting of one layout, made for each so that each loop stays small.
 template <auto cut_at>
 void cut_each_line(std::string_view text, char mark, char separator, std::vector<Tick>& ticks) {
@@ -294,7 +353,9 @@ void cut_lines(std::uint8_t code, std::string_view text, char separator, std::ve
     if (code == layout::quoted) {
         cut_each_line<cut_quoted_at>(text, ',', separator, ticks);
     } else {
-        cut_each_line<cut_tabbed_at>(text, '\t', separator, ticks);
+        const char* const end = text.data() + text.size();
+        const char* rest = cut_tabbed_windows(text.data(), end, separator, ticks);
+        cut_each_line<cut_tabbed_at>(between(rest, end), '\t', separator, ticks);
     }
 }
 

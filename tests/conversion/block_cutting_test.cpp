@@ -73,14 +73,20 @@ Outcome as_block(std::uint8_t code, std::string_view text, char separator) {
     return outcome;
 }
 
-// Each line in the middle of a block, and last with and without a line end.
+// Each line in the middle of a block, and last with and without a line end; also with
+// lines enough after it for a cut from a look at the bytes ahead of each line.
 void expect_same_cuts(std::uint8_t code, char separator, std::string_view good,
                       const std::vector<std::string>& lines) {
+    std::string goods;
+    for (int i = 0; i < 8; ++i) goods.append(good).append("\r\n");
     for (const std::string& line : lines) {
         const std::string texts[] = {
             std::string(good) + "\r\n" + line + "\r\n" + std::string(good) + "\r\n",
             std::string(good) + "\r\n" + line,
             std::string(good) + "\r" + line + "\r\n",
+            goods + line + "\r\n" + goods,
+            goods + line + "\r" + goods,
+            goods + line + "\n" + goods,
         };
         for (const std::string& text : texts) {
             EXPECT_EQ(as_block(code, text, separator), line_by_line(code, text, separator))
@@ -115,6 +121,13 @@ TEST(CutLines, TabbedLinesCutAsLineByLine) {
     }
     lines.push_back(std::string(70, 'N') + "\tD1\t0931\t1\t2");
     lines.push_back("A\tD1\t0931\t1" + std::string(100, ' ') + "\t2");
+    // Lines that end around the 64th byte from their start, a field or a mark beyond it.
+    for (std::size_t size = 58; size <= 67; ++size) {
+        const std::string tail = "\tD1\t0931\t12,5\t300";
+        lines.push_back(std::string(size - tail.size(), 'N') + tail);
+        lines.push_back("N\tD1\t0931\t12,5\t" + std::string(size - 17, '1'));
+        lines.push_back("N\tD1\t0931\t" + std::string(size - 13, '1') + "\t2");
+    }
     expect_same_cuts(2, ',', "X\tD\t1000\t1,25\t7", lines);
 }
 
