@@ -70,15 +70,29 @@ struct TabbedFields {
     std::string_view volume;  // all the rest of the line
 };
 
-// The tick of a line's fields; the text they lie in may be read up to readable_end. Always
-// inlined: passed through memory, the fields would be read back before their stores land.
+// How far the fields of a line may be read: up to a place, or eight bytes from any start.
+struct ReadableTo {
+    const char* end;
+};
+struct ReadableAhead {};
+
+double parse_field(std::string_view text, ReadableTo readable, char separator) {
+    return parse_decimal_in(text, readable.end, separator);
+}
+double parse_field(std::string_view text, ReadableAhead, char separator) {
+    return parse_decimal_ahead(text, separator);
+}
+
+// The tick of a line's fields, which may be read as `readable` says. Always inlined:
+// passed through memory, the fields would be read back before their stores land.
+template <typename Readable>
 [[gnu::always_inline]] inline void quoted_tick(Tick& tick, const QuotedFields& fields,
-                                               const char* readable_end, char separator) {
+                                               Readable readable, char separator) {
     std::string_view quoted_price = fields.quoted_price;
     std::string_view price = quoted_price.size() < 2
                                  ? std::string_view()
                                  : quoted_price.substr(1, quoted_price.size() - 2);
-    tick.price = parse_decimal_in(price, readable_end, separator);
+    tick.price = parse_field(price, readable, separator);
     std::string_view stamp = part(fields.stamp, 1, std::string_view::npos);
     tick.date = part(stamp, 0, 8);
     stamp = part(stamp, 9, std::string_view::npos);
@@ -103,8 +117,9 @@ bool four_digit_time(std::string_view time, std::uint16_t& hour, std::uint16_t& 
     return true;
 }
 
+template <typename Readable>
 [[gnu::always_inline]] inline void tabbed_tick(Tick& tick, const TabbedFields& fields,
-                                               const char* readable_end, char separator) {
+                                               Readable readable, char separator) {
     tick.name = fields.name;
     tick.date = fields.date;
     if (!four_digit_time(fields.time, tick.hour, tick.minute)) {
@@ -112,8 +127,8 @@ bool four_digit_time(std::string_view time, std::uint16_t& hour, std::uint16_t& 
         tick.minute = time_part(part(fields.time, 2, 2));
     }
     tick.time = tick_time(tick.hour, tick.minute);
-    tick.price = parse_decimal_in(fields.price, readable_end, separator);
-    tick.volume = parse_decimal_in(fields.volume, readable_end, separator);
+    tick.price = parse_field(fields.price, readable, separator);
+    tick.volume = parse_field(fields.volume, readable, separator);
 }
 
 Tick cut_quoted(std::string_view line, char separator) {
@@ -122,7 +137,7 @@ Tick cut_quoted(std::string_view line, char separator) {
     fields.stamp = take_field(line, ',');
     fields.quoted_price = take_field(line, ',');
     Tick tick;
-    quoted_tick(tick, fields, line_end, separator);
+    quoted_tick(tick, fields, ReadableTo{line_end}, separator);
     return tick;
 }
 
@@ -135,7 +150,7 @@ Tick cut_tabbed(std::string_view line, char separator) {
     fields.price = take_field(line, '\t');
     fields.volume = line;
     Tick tick;
-    tabbed_tick(tick, fields, line_end, separator);
+    tabbed_tick(tick, fields, ReadableTo{line_end}, separator);
     return tick;
 }
 
@@ -178,7 +193,8 @@ const char* cut_quoted_at(Tick& tick, MarkScanner& commas, const char* p, const 
         return line.end;
     }
     auto [stamp_end, price_end] = line.marks;
-    quoted_tick(tick, {between(p, stamp_end), between(stamp_end + 1, price_end)}, end, separator);
+    quoted_tick(tick, {between(p, stamp_end), between(stamp_end + 1, price_end)}, ReadableTo{end},
+                separator);
     return line.end;
 }
 
@@ -193,7 +209,7 @@ const char* cut_tabbed_at(Tick& tick, MarkScanner& tabs, const char* p, const ch
     TabbedFields fields{between(p, name_end), between(name_end + 1, date_end),
                         between(date_end + 1, time_end), between(time_end + 1, price_end),
                         between(price_end + 1, line.end)};
-    tabbed_tick(tick, fields, end, separator);
+    tabbed_tick(tick, fields, ReadableTo{end}, separator);
     return line.end;
 }
 
@@ -205,6 +221,12 @@ constexpr std::ptrdiff_t window_reach = 64 + 8;
 const char* long_line_end(const char* from, const char* end) noexcept {
     const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(end - from));
     return cr ? static_cast<const char*>(cr) : end;
+}
+
+// The places in a mask from its fourth on: none when it has fewer than four.
+constexpr std::uint64_t fourth_and_later(std::uint64_t places) noexcept {
+    for (int i = 0; i < 3; ++i) places &= places - 1;
+    return places;
 }
 
 // Cuts one tabbed line at p as cut_tabbed_at does, from the masks of its window; gives
@@ -219,7 +241,7 @@ const char* cut_tabbed_window(Tick& tick, const char* p, const char* end, char s
     const unsigned cr = static_cast<unsigned>(std::countr_zero(masks.crs));
     const char* const line_end = p + cr;
     std::uint64_t tabs = masks.marks & ((std::uint64_t{1} << cr) - 1);
-    if (std::popcount(tabs) < 4) {
+    if (fourth_and_later(tabs) == 0) {
         tick = cut_tabbed(between(p, line_end), separator);
         return line_end;
     }
@@ -231,19 +253,41 @@ const char* cut_tabbed_window(Tick& tick, const char* p, const char* end, char s
     TabbedFields fields{between(p, marks[0]), between(marks[0] + 1, marks[1]),
                         between(marks[1] + 1, marks[2]), between(marks[2] + 1, marks[3]),
                         between(marks[3] + 1, line_end)};
-    tabbed_tick(tick, fields, end, separator);
+    tabbed_tick(tick, fields, ReadableAhead{}, separator);  // from window_reach on
     return line_end;
 }
 
-// Cuts the tabbed lines that start window_reach or more before the end; gives where the
-// first line it left begins.
-const char* cut_tabbed_windows(const char* p, const char* end, char separator,
-                               std::vector<Tick>& ticks) {
+const char* cut_quoted_window(Tick& tick, const char* p, const char* end, char separator) {
+    const MarkMasks masks = mark_masks(p, ',');
+    if (masks.crs == 0) {
+        const char* line_end = long_line_end(p + 64, end);
+        tick = cut_quoted(between(p, line_end), separator);
+        return line_end;
+    }
+    const unsigned cr = static_cast<unsigned>(std::countr_zero(masks.crs));
+    const char* const line_end = p + cr;
+    std::uint64_t commas = masks.marks & ((std::uint64_t{1} << cr) - 1);
+    if ((commas & (commas - 1)) == 0) {  // fewer than two
+        tick = cut_quoted(between(p, line_end), separator);
+        return line_end;
+    }
+    const char* stamp_end = p + std::countr_zero(commas);
+    commas &= commas - 1;
+    const char* price_end = p + std::countr_zero(commas);
+    quoted_tick(tick, {between(p, stamp_end), between(stamp_end + 1, price_end)}, ReadableAhead{},
+                separator);  // from window_reach on
+    return line_end;
+}
+
+// Cuts the lines that start window_reach or more before the end, each with cut_window;
+// gives where the first line it left begins.
+template <auto cut_window>
+const char* cut_windows(const char* p, const char* end, char separator, std::vector<Tick>& ticks) {
     while (end - p >= window_reach) {
         Tick& tick = ticks.emplace_back();
         const char* line_end = nullptr;
         try {
-            line_end = cut_tabbed_window(tick, p, end, separator);
+            line_end = cut_window(tick, p, end, separator);
         } catch (...) {
             ticks.pop_back();
             throw;
@@ -350,11 +394,12 @@ Tick cut_line(std::uint8_t code, std::string_view line, char separator) {
 }
 
 void cut_lines(std::uint8_t code, std::string_view text, char separator, std::vector<Tick>& ticks) {
+    const char* const end = text.data() + text.size();
     if (code == layout::quoted) {
-        cut_each_line<cut_quoted_at>(text, ',', separator, ticks);
+        const char* rest = cut_windows<cut_quoted_window>(text.data(), end, separator, ticks);
+        cut_each_line<cut_quoted_at>(between(rest, end), ',', separator, ticks);
     } else {
-        const char* const end = text.data() + text.size();
-        const char* rest = cut_tabbed_windows(text.data(), end, separator, ticks);
+        const char* rest = cut_windows<cut_tabbed_window>(text.data(), end, separator, ticks);
         cut_each_line<cut_tabbed_at>(between(rest, end), '\t', separator, ticks);
     }
 }

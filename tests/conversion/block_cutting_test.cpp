@@ -145,6 +145,12 @@ TEST(CutLines, QuotedLinesCutAsLineByLine) {
         lines.push_back(odd);
     }
     lines.push_back("\"" + std::string(70, 'S') + "\",\"1.5\",\"1\"");
+    // Lines that end around the 64th byte from their start, a field or a mark beyond it.
+    for (std::size_t size = 58; size <= 67; ++size) {
+        lines.push_back("\"D1234567 10:05:00\",\"7.25\",\"" + std::string(size - 30, '1') + "\"");
+        lines.push_back("\"D1234567 10:05:00\",\"" + std::string(size - 23, '1') + "\",");
+        lines.push_back("\"D1234567 10:05:00" + std::string(size - 20, ' ') + "\",");
+    }
     expect_same_cuts(1, '.', "\"D1234567 10:00:00\",\"1.25\",\"7\"", lines);
 }
 
