@@ -217,27 +217,15 @@ const char* cut_tabbed_at(Tick& tick, MarkScanner& tabs, const char* p, const ch
 // the 64 bytes from its start, and each of its fields may be read eight bytes at a time.
 constexpr std::ptrdiff_t window_reach = 64 + 8;
 
-// The CR that ends a line longer than its window, or the end of the text.
-const char* long_line_end(const char* from, const char* end) noexcept {
-    const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(end - from));
-    return cr ? static_cast<const char*>(cr) : end;
-}
-
 // The places in a mask from its fourth on: none when it has fewer than four.
 constexpr std::uint64_t fourth_and_later(std::uint64_t places) noexcept {
     for (int i = 0; i < 3; ++i) places &= places - 1;
     return places;
 }
 
-// Cuts one tabbed line at p as cut_tabbed_at does, from the masks of its window; gives
-// where the line ends.
-const char* cut_tabbed_window(Tick& tick, const char* p, const char* end, char separator) {
-    const MarkMasks masks = mark_masks(p, '\t');
-    if (masks.crs == 0) {
-        const char* line_end = long_line_end(p + 64, end);
-        tick = cut_tabbed(between(p, line_end), separator);
-        return line_end;
-    }
+// Cuts one tabbed line at p as cut_tabbed_at does, from the masks of its window, which
+// hold its CR; gives where the line ends.
+const char* cut_tabbed_window(Tick& tick, const char* p, const MarkMasks& masks, char separator) {
     const unsigned cr = static_cast<unsigned>(std::countr_zero(masks.crs));
     const char* const line_end = p + cr;
     std::uint64_t tabs = masks.marks & ((std::uint64_t{1} << cr) - 1);
@@ -257,13 +245,7 @@ const char* cut_tabbed_window(Tick& tick, const char* p, const char* end, char s
     return line_end;
 }
 
-const char* cut_quoted_window(Tick& tick, const char* p, const char* end, char separator) {
-    const MarkMasks masks = mark_masks(p, ',');
-    if (masks.crs == 0) {
-        const char* line_end = long_line_end(p + 64, end);
-        tick = cut_quoted(between(p, line_end), separator);
-        return line_end;
-    }
+const char* cut_quoted_window(Tick& tick, const char* p, const MarkMasks& masks, char separator) {
     const unsigned cr = static_cast<unsigned>(std::countr_zero(masks.crs));
     const char* const line_end = p + cr;
     std::uint64_t commas = masks.marks & ((std::uint64_t{1} << cr) - 1);
@@ -279,20 +261,22 @@ const char* cut_quoted_window(Tick& tick, const char* p, const char* end, char s
     return line_end;
 }
 
-// Cuts the lines that start window_reach or more before the end, each with cut_window;
-// gives where the first line it left begins.
+// Cuts the lines that start window_reach or more before the end, each with cut_window,
+// up to a line longer than its window; gives where the first line it left begins.
 template <auto cut_window>
-const char* cut_windows(const char* p, const char* end, char separator, std::vector<Tick>& ticks) {
+const char* cut_windows(const char* p, const char* end, char mark, char separator,
+                        std::vector<Tick>& ticks) {
     while (end - p >= window_reach) {
+        const MarkMasks masks = mark_masks(p, mark);
+        if (masks.crs == 0) return p;  // lines this long are cut by the scan
         Tick& tick = ticks.emplace_back();
         const char* line_end = nullptr;
         try {
-            line_end = cut_window(tick, p, end, separator);
+            line_end = cut_window(tick, p, masks, separator);
         } catch (...) {
             ticks.pop_back();
             throw;
         }
-        if (line_end == end) return end;
         p = line_end + 1;
         if (*p == '\n') ++p;  // the LF of a CR LF
     }
@@ -396,10 +380,10 @@ Tick cut_line(std::uint8_t code, std::string_view line, char separator) {
 void cut_lines(std::uint8_t code, std::string_view text, char separator, std::vector<Tick>& ticks) {
     const char* const end = text.data() + text.size();
     if (code == layout::quoted) {
-        const char* rest = cut_windows<cut_quoted_window>(text.data(), end, separator, ticks);
+        const char* rest = cut_windows<cut_quoted_window>(text.data(), end, ',', separator, ticks);
         cut_each_line<cut_quoted_at>(between(rest, end), ',', separator, ticks);
     } else {
-        const char* rest = cut_windows<cut_tabbed_window>(text.data(), end, separator, ticks);
+        const char* rest = cut_windows<cut_tabbed_window>(text.data(), end, '\t', separator, ticks);
         cut_each_line<cut_tabbed_at>(between(rest, end), '\t', separator, ticks);
     }
 }
