@@ -28,7 +28,7 @@ wine_env "$width" "$build/wineprefix-screen"
 # wine_env is for headless runs: this one draws on the virtual display.
 export DISPLAY=$display
 "$WINESERVER" --persistent=10 2>/dev/null || true
-trap '"$WINESERVER" --kill' EXIT
+trap '"$WINESERVER" --kill 2>/dev/null || true' EXIT
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     echo "Setting up the Wine prefix $WINEPREFIX"
     "$WINELOADER" wineboot </dev/null >/dev/null 2>&1

@@ -75,7 +75,8 @@ wine_env "$width" "$build/wineprefix"
 # Started first, so that every program of the run shares this one server; it ends by
 # itself a little after the last of them should this script be cut short.
 "$WINESERVER" --persistent=30 2>/dev/null || true
-trap '"$WINESERVER" --kill' EXIT
+# A server already gone (its linger ran out) is no failure of the run.
+trap '"$WINESERVER" --kill 2>/dev/null || true' EXIT
 [[ -f "$WINEPREFIX/system.reg" ]] || echo "Setting up the $width-bit Wine prefix $WINEPREFIX"
 # Creates the prefix the first time, and starts its background services before any test
 # does: started by a test program they would inherit its output and keep ctest waiting.
