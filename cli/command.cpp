@@ -129,9 +129,9 @@ std::vector<bool> side_by_side_plan(const Options& options, const Console& conso
 
 // Threads for inputs side by side: twice the cores, since a run often waits on the disk
 // (truncating an output waits for its old pages' writeback), but at most eight, each with
-// buffers of about a megabyte.
+// buffers of about a megabyte, and no more than the limit on open files lets hold theirs.
 unsigned side_by_side_workers() {
-    return std::min(2 * std::thread::hardware_concurrency(), 8u);
+    return std::min({2 * std::thread::hardware_concurrency(), 8u, runs_within_open_file_limit()});
 }
 
 // Converts every input in order, those the plan allows side by side with their neighbours;

@@ -82,7 +82,7 @@ void convert_side_by_side(std::size_t first, std::size_t last, unsigned workers,
                 RunBuffers buffers;
                 inputs.work(buffers, false);
             });
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
             break;  // the threads that started, and this one, do the work
         }
     }

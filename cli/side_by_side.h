@@ -20,6 +20,10 @@ struct NameOnDisk {
 // tell about gives kind unknown.
 NameOnDisk look_up_name(const std::string& name);
 
+// How many runs may hold their two files open at once within the process's limit on open
+// files, some of it left for what the process has open already; at least one.
+unsigned runs_within_open_file_limit();
+
 // The largest input converted side by side with others: one small enough that its run cuts
 // it on the calling thread alone, in buffers no larger than it.
 extern const unsigned long long side_by_side_size_limit;

@@ -1,5 +1,7 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "cli/side_by_side.h"
@@ -12,13 +14,16 @@ std::string identity_of(const struct stat& status) {
 }
 
 // A file about to be created: its folder, and its leaf name folded to lower case, since a
-// folder on a disk that ignores case holds one file for both spellings.
+// folder on a disk that ignores case holds one file for both spellings. A leaf that such a
+// disk could match by other rules (letters beyond ASCII, a short name with '~') is not told.
 NameOnDisk missing_file(const std::string& name) {
     const std::size_t slash = name.rfind('/');
     const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    auto plain = [](unsigned char c) { return c < 0x80 && c != '~'; };
     struct stat status {};
-    if (leaf.empty() || leaf == "." || leaf == ".." || ::stat(folder.c_str(), &status) != 0 ||
+    if (leaf.empty() || leaf == "." || leaf == ".." ||
+        !std::all_of(leaf.begin(), leaf.end(), plain) || ::stat(folder.c_str(), &status) != 0 ||
         !S_ISDIR(status.st_mode)) {
         return {};
     }
@@ -42,6 +47,14 @@ NameOnDisk look_up_name(const std::string& name) {
     // A link to nowhere would create its target, wherever that is.
     if (errno != ENOENT || ::lstat(name.c_str(), &status) == 0) return {};
     return missing_file(name);
+}
+
+unsigned runs_within_open_file_limit() {
+    constexpr rlim_t kept = 32;  // the standard streams and whatever else is open
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return ~0u;
+    if (limit.rlim_cur <= kept + 2) return 1;
+    return static_cast<unsigned>(std::min<rlim_t>((limit.rlim_cur - kept) / 2, ~0u));
 }
 
 }  // namespace vellaro::cli

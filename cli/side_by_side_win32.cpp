@@ -3,6 +3,7 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -56,10 +57,12 @@ NameOnDisk missing_file(const std::wstring& name) {
     const std::wstring folder =
         separator == std::wstring::npos ? L"." : name.substr(0, separator + 1);
     while (!leaf.empty() && (leaf.back() == L'.' || leaf.back() == L' ')) leaf.pop_back();
+    // The system's own case rules beyond ASCII, and short names with '~', are not followed.
+    auto plain = [](wchar_t c) { return c < 0x80 && c != L'~'; };
     DWORD error = 0;
     const std::optional<NameOnDisk> place = existing(folder, error);
-    if (leaf.empty() || !place || place->identity.empty() ||
-        place->kind == NameOnDisk::Kind::regular) {
+    if (leaf.empty() || !std::all_of(leaf.begin(), leaf.end(), plain) || !place ||
+        place->identity.empty() || place->kind == NameOnDisk::Kind::regular) {
         return {};
     }
     ::CharLowerBuffW(leaf.data(), static_cast<DWORD>(leaf.size()));
@@ -75,8 +78,17 @@ NameOnDisk look_up_name(const std::string& name) {
     if (wide.find(L':', 2) != std::wstring::npos) return {};
     DWORD error = 0;
     if (std::optional<NameOnDisk> found = existing(wide, error)) return *found;
-    if (error != ERROR_FILE_NOT_FOUND) return {};
+    // A link to nowhere would create its target, wherever that is.
+    if (error != ERROR_FILE_NOT_FOUND ||
+        ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return {};
+    }
     return missing_file(wide);
+}
+
+// Handles have no limit of that kind.
+unsigned runs_within_open_file_limit() {
+    return ~0u;
 }
 
 }  // namespace vellaro::cli

@@ -57,6 +57,9 @@ TEST(LookUpName, NamesThatCannotBeToldOrAreNoPlainFile) {
         {"", Kind::unknown, false},
         {dir.file("dangling"), Kind::unknown, false},  // creating it would write elsewhere
         {dir.file("no-folder/x.tx2"), Kind::unknown, false},
+        // a disk that ignores case may match these by rules beyond ASCII
+        {dir.file("\xC3\xA9.tx2"), Kind::unknown, false},
+        {dir.file("LONGNA~1.TX2"), Kind::unknown, false},
         {dir.file("folder"), Kind::other, true},
         {dir.file("folder/"), Kind::other, true},
         {dir.file("folder/.."), Kind::other, true},

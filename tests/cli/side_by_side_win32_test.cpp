@@ -63,6 +63,9 @@ TEST(LookUpName, NamesThatCannotBeToldOrAreNoPlainFile) {
         {dir.file("no-folder\\x.tx2"), Kind::unknown, false},
         {dir.file("a.txt\\x.tx2"), Kind::unknown, false},
         {dir.file("a.txt:stream"), Kind::unknown, false},
+        // the system's case rules beyond ASCII, and short names, are not followed
+        {dir.file("\xC3\xA9.tx2"), Kind::unknown, false},
+        {dir.file("LONGNA~1.TX2"), Kind::unknown, false},
         {dir.file("folder"), Kind::other, true},
         {dir.file("folder\\"), Kind::other, true},
         {"NUL", Kind::other, false},
@@ -72,6 +75,17 @@ TEST(LookUpName, NamesThatCannotBeToldOrAreNoPlainFile) {
         EXPECT_EQ(found.kind, c.kind) << c.name;
         EXPECT_EQ(!found.identity.empty(), c.identified) << c.name;
     }
+}
+
+// A link to nowhere would create its target elsewhere, so its name is not told.
+TEST(LookUpName, ALinkToNowhereIsNotTold) {
+    testing::TempDir dir;
+    if (!::CreateSymbolicLinkW(to_wide(dir.file("dangling.tx2")).c_str(),
+                               to_wide(dir.file("nowhere.tx2")).c_str(), 0)) {
+        GTEST_SKIP() << "this system makes no symbolic link here";
+    }
+    EXPECT_EQ(look_up_name(dir.file("dangling.tx2")).kind, Kind::unknown);
+    EXPECT_EQ(look_up_name(dir.file("nowhere.tx2")).kind, Kind::missing);
 }
 
 }  // namespace

@@ -303,8 +303,9 @@ TEST_P(InjectedFaults, WorkerThreadsRefusedStillConvert) {
     }
 }
 
-// The same for inputs converted side by side: the calling thread converts them all.
-TEST_P(InjectedFaults, SideBySideThreadsRefusedStillConvert) {
+// Inputs converted side by side under limits that leave room for one run at a time: the
+// threads that started, or the calling one alone, convert them all, as one after another.
+TEST_P(InjectedFaults, SideBySideWithinTheSystemsLimitsStillConvert) {
     if (route() != Route::command) GTEST_SKIP() << "one command, many inputs";
     std::vector<std::string> inputs;
     for (int i = 0; i < 6; ++i) inputs.push_back(dir_.file("many" + std::to_string(i) + ".txt"));
@@ -312,11 +313,19 @@ TEST_P(InjectedFaults, SideBySideThreadsRefusedStillConvert) {
     std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
     settings_.input = inputs.front();
     settings_.more_inputs.assign(inputs.begin() + 1, inputs.end());
-    for (int processes : {1, 2}) {
-        SCOPED_TRACE(std::to_string(processes) + " processes allowed");
+    Limits one_run_of_files;
+    one_run_of_files.open_files_allowed = 3;  // what one run needs
+    one_run_of_files.injected = std::vector<Injected>{};
+    const std::pair<const char*, Limits> cases[] = {
+        {"1 process allowed", threads_refused(1)},
+        {"2 processes allowed", threads_refused(2)},
+        {"files for one run allowed", one_run_of_files},
+    };
+    for (const auto& [name, limits] : cases) {
+        SCOPED_TRACE(name);
         for (int i = 0; i < 6; ++i)
             std::remove(dir_.file("many" + std::to_string(i) + ".tx2").c_str());
-        expect_completed(convert_in_child(route(), settings_, threads_refused(processes)));
+        expect_completed(convert_in_child(route(), settings_, limits));
         for (int i = 0; i < 6; ++i) {
             EXPECT_TRUE(read_file(dir_.file("many" + std::to_string(i) + ".tx2")) == faultless_)
                 << "output " << i;
