@@ -27,6 +27,15 @@ HANDLE open_for_attributes(const std::wstring& name) {
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// True when the folder has an entry of that name, as a link to nowhere is.
+bool has_entry(const std::wstring& name) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(name.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(search);
+    return true;
+}
+
 // An existing name: what it is, and its volume and index there, which every link and
 // spelling of one file share.
 std::optional<NameOnDisk> existing(const std::wstring& name, DWORD& error) {
@@ -79,10 +88,7 @@ NameOnDisk look_up_name(const std::string& name) {
     DWORD error = 0;
     if (std::optional<NameOnDisk> found = existing(wide, error)) return *found;
     // A link to nowhere would create its target, wherever that is.
-    if (error != ERROR_FILE_NOT_FOUND ||
-        ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        return {};
-    }
+    if (error != ERROR_FILE_NOT_FOUND || has_entry(wide)) return {};
     return missing_file(wide);
 }
 

@@ -80,8 +80,10 @@ TEST(LookUpName, NamesThatCannotBeToldOrAreNoPlainFile) {
 // A link to nowhere would create its target elsewhere, so its name is not told.
 TEST(LookUpName, ALinkToNowhereIsNotTold) {
     testing::TempDir dir;
+    // Wine says it made the link and makes none.
     if (!::CreateSymbolicLinkW(to_wide(dir.file("dangling.tx2")).c_str(),
-                               to_wide(dir.file("nowhere.tx2")).c_str(), 0)) {
+                               to_wide(dir.file("nowhere.tx2")).c_str(), 0) ||
+        std::filesystem::is_empty(dir.path())) {
         GTEST_SKIP() << "this system makes no symbolic link here";
     }
     EXPECT_EQ(look_up_name(dir.file("dangling.tx2")).kind, Kind::unknown);
