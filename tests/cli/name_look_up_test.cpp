@@ -1,15 +1,12 @@
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
+// Looking names up for converting inputs side by side, on each system with its own
+// spellings of one file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli/side_by_side.h"
-#include "conversion/wide_text.h"
 #include "tests/support/test_files.h"
 
 namespace vellaro::cli {
@@ -18,6 +15,17 @@ namespace {
 using Kind = NameOnDisk::Kind;
 using testing::write_file;
 
+#ifdef _WIN32
+// Windows compares names without case and drops the dots and blanks at their end.
+const std::vector<const char*> names_of_a = {"hard.txt", "sub\\..\\a.txt", ".\\a.txt", "A.TXT",
+                                             "sub/../a.txt"};
+const std::vector<const char*> names_of_new = {"sub\\..\\new.tx2", ".\\NEW.tx2", "New.TX2",
+                                               "new.tx2.", "new.tx2 "};
+#else
+const std::vector<const char*> names_of_a = {"hard.txt", "soft.txt", "sub/../a.txt", "./a.txt"};
+const std::vector<const char*> names_of_new = {"sub/../new.tx2", "./NEW.tx2", "New.TX2"};
+#endif
+
 // Names of one file must look up alike, however they are spelt or linked; names of
 // different files must not.
 TEST(LookUpName, OneFileByAnyNameTheSameIdentity) {
@@ -25,15 +33,17 @@ TEST(LookUpName, OneFileByAnyNameTheSameIdentity) {
     const std::string a = dir.file("a.txt");
     write_file(a, "12345");
     std::filesystem::create_directory(dir.file("sub"));
-    ASSERT_TRUE(
-        ::CreateHardLinkW(to_wide(dir.file("hard.txt")).c_str(), to_wide(a).c_str(), nullptr));
+    std::filesystem::create_hard_link(a, dir.file("hard.txt"));
+#ifndef _WIN32
+    std::filesystem::create_symlink(a, dir.file("soft.txt"));
+#endif
     write_file(dir.file("b.txt"), "12345");
 
     const NameOnDisk found = look_up_name(a);
     EXPECT_EQ(found.kind, Kind::regular);
     EXPECT_EQ(found.size, 5u);
     EXPECT_FALSE(found.identity.empty());
-    for (const char* name : {"hard.txt", "sub\\..\\a.txt", ".\\a.txt", "A.TXT", "sub/../a.txt"}) {
+    for (const char* name : names_of_a) {
         EXPECT_EQ(look_up_name(dir.file(name)).identity, found.identity) << name;
     }
     EXPECT_NE(look_up_name(dir.file("b.txt")).identity, found.identity);
@@ -41,10 +51,10 @@ TEST(LookUpName, OneFileByAnyNameTheSameIdentity) {
     const NameOnDisk fresh = look_up_name(dir.file("new.tx2"));
     EXPECT_EQ(fresh.kind, Kind::missing);
     EXPECT_FALSE(fresh.identity.empty());
-    for (const char* name : {"sub\\..\\new.tx2", ".\\NEW.tx2", "New.TX2", "new.tx2.", "new.tx2 "}) {
+    for (const char* name : names_of_new) {
         EXPECT_EQ(look_up_name(dir.file(name)).identity, fresh.identity) << name;
     }
-    EXPECT_NE(look_up_name(dir.file("sub\\new.tx2")).identity, fresh.identity);
+    EXPECT_NE(look_up_name(dir.file("sub/new.tx2")).identity, fresh.identity);
     EXPECT_NE(look_up_name(dir.file("new.tx3")).identity, fresh.identity);
 }
 
@@ -60,15 +70,20 @@ TEST(LookUpName, NamesThatCannotBeToldOrAreNoPlainFile) {
     const Case cases[] = {
         {"-", Kind::unknown, false},
         {"", Kind::unknown, false},
-        {dir.file("no-folder\\x.tx2"), Kind::unknown, false},
-        {dir.file("a.txt\\x.tx2"), Kind::unknown, false},
-        {dir.file("a.txt:stream"), Kind::unknown, false},
-        // the system's case rules beyond ASCII, and short names, are not followed
+        {dir.file("no-folder/x.tx2"), Kind::unknown, false},
+        {dir.file("a.txt/x.tx2"), Kind::unknown, false},
+        // a disk that ignores case may match these by rules beyond ASCII, or by short names
         {dir.file("\xC3\xA9.tx2"), Kind::unknown, false},
         {dir.file("LONGNA~1.TX2"), Kind::unknown, false},
         {dir.file("folder"), Kind::other, true},
-        {dir.file("folder\\"), Kind::other, true},
+        {dir.file("folder/"), Kind::other, true},
+#ifdef _WIN32
+        {dir.file("a.txt:stream"), Kind::unknown, false},
         {"NUL", Kind::other, false},
+#else
+        {dir.file("folder/.."), Kind::other, true},
+        {"/dev/null", Kind::other, true},
+#endif
     };
     for (const Case& c : cases) {
         const NameOnDisk found = look_up_name(c.name);
@@ -80,10 +95,10 @@ TEST(LookUpName, NamesThatCannotBeToldOrAreNoPlainFile) {
 // A link to nowhere would create its target elsewhere, so its name is not told.
 TEST(LookUpName, ALinkToNowhereIsNotTold) {
     testing::TempDir dir;
+    std::error_code error;
+    std::filesystem::create_symlink(dir.file("nowhere.tx2"), dir.file("dangling.tx2"), error);
     // Wine says it made the link and makes none.
-    if (!::CreateSymbolicLinkW(to_wide(dir.file("dangling.tx2")).c_str(),
-                               to_wide(dir.file("nowhere.tx2")).c_str(), 0) ||
-        std::filesystem::is_empty(dir.path())) {
+    if (error || std::filesystem::is_empty(dir.path())) {
         GTEST_SKIP() << "this system makes no symbolic link here";
     }
     EXPECT_EQ(look_up_name(dir.file("dangling.tx2")).kind, Kind::unknown);
