@@ -1,7 +1,6 @@
 #include "layouts.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 
 #include "failure.h"
@@ -70,29 +69,15 @@ struct TabbedFields {
     std::string_view volume;  // all the rest of the line
 };
 
-// How far the fields of a line may be read: up to a place, or eight bytes from any start.
-struct ReadableTo {
-    const char* end;
-};
-struct ReadableAhead {};
-
-double parse_field(std::string_view text, ReadableTo readable, char separator) {
-    return parse_decimal_in(text, readable.end, separator);
-}
-double parse_field(std::string_view text, ReadableAhead, char separator) {
-    return parse_decimal_ahead(text, separator);
-}
-
-// The tick of a line's fields, which may be read as `readable` says. Always inlined:
-// passed through memory, the fields would be read back before their stores land.
-template <typename Readable>
+// The tick of a line's fields; the text they lie in may be read up to readable_end. Always
+// inlined: passed through memory, the fields would be read back before their stores land.
 [[gnu::always_inline]] inline void quoted_tick(Tick& tick, const QuotedFields& fields,
-                                               Readable readable, char separator) {
+                                               const char* readable_end, char separator) {
     std::string_view quoted_price = fields.quoted_price;
     std::string_view price = quoted_price.size() < 2
                                  ? std::string_view()
                                  : quoted_price.substr(1, quoted_price.size() - 2);
-    tick.price = parse_field(price, readable, separator);
+    tick.price = parse_decimal_in(price, readable_end, separator);
     std::string_view stamp = part(fields.stamp, 1, std::string_view::npos);
     tick.date = part(stamp, 0, 8);
     stamp = part(stamp, 9, std::string_view::npos);
@@ -117,9 +102,8 @@ bool four_digit_time(std::string_view time, std::uint16_t& hour, std::uint16_t& 
     return true;
 }
 
-template <typename Readable>
 [[gnu::always_inline]] inline void tabbed_tick(Tick& tick, const TabbedFields& fields,
-                                               Readable readable, char separator) {
+                                               const char* readable_end, char separator) {
     tick.name = fields.name;
     tick.date = fields.date;
     if (!four_digit_time(fields.time, tick.hour, tick.minute)) {
@@ -127,8 +111,8 @@ template <typename Readable>
         tick.minute = time_part(part(fields.time, 2, 2));
     }
     tick.time = tick_time(tick.hour, tick.minute);
-    tick.price = parse_field(fields.price, readable, separator);
-    tick.volume = parse_field(fields.volume, readable, separator);
+    tick.price = parse_decimal_in(fields.price, readable_end, separator);
+    tick.volume = parse_decimal_in(fields.volume, readable_end, separator);
 }
 
 Tick cut_quoted(std::string_view line, char separator) {
@@ -137,7 +121,7 @@ Tick cut_quoted(std::string_view line, char separator) {
     fields.stamp = take_field(line, ',');
     fields.quoted_price = take_field(line, ',');
     Tick tick;
-    quoted_tick(tick, fields, ReadableTo{line_end}, separator);
+    quoted_tick(tick, fields, line_end, separator);
     return tick;
 }
 
@@ -150,7 +134,7 @@ Tick cut_tabbed(std::string_view line, char separator) {
     fields.price = take_field(line, '\t');
     fields.volume = line;
     Tick tick;
-    tabbed_tick(tick, fields, ReadableTo{line_end}, separator);
+    tabbed_tick(tick, fields, line_end, separator);
     return tick;
 }
 
@@ -193,8 +177,7 @@ const char* cut_quoted_at(Tick& tick, MarkScanner& commas, const char* p, const 
         return line.end;
     }
     auto [stamp_end, price_end] = line.marks;
-    quoted_tick(tick, {between(p, stamp_end), between(stamp_end + 1, price_end)}, ReadableTo{end},
-                separator);
+    quoted_tick(tick, {between(p, stamp_end), between(stamp_end + 1, price_end)}, end, separator);
     return line.end;
 }
 
@@ -209,78 +192,8 @@ const char* cut_tabbed_at(Tick& tick, MarkScanner& tabs, const char* p, const ch
     TabbedFields fields{between(p, name_end), between(name_end + 1, date_end),
                         between(date_end + 1, time_end), between(time_end + 1, price_end),
                         between(price_end + 1, line.end)};
-    tabbed_tick(tick, fields, ReadableTo{end}, separator);
+    tabbed_tick(tick, fields, end, separator);
     return line.end;
-}
-
-// A line that starts at least this far before the end of the text is cut from one look at
-// the 64 bytes from its start, and each of its fields may be read eight bytes at a time.
-constexpr std::ptrdiff_t window_reach = 64 + 8;
-
-// The places in a mask from its fourth on: none when it has fewer than four.
-constexpr std::uint64_t fourth_and_later(std::uint64_t places) noexcept {
-    for (int i = 0; i < 3; ++i) places &= places - 1;
-    return places;
-}
-
-// Cuts one tabbed line at p as cut_tabbed_at does, from the masks of its window, which
-// hold its CR; gives where the line ends.
-const char* cut_tabbed_window(Tick& tick, const char* p, const MarkMasks& masks, char separator) {
-    const unsigned cr = static_cast<unsigned>(std::countr_zero(masks.crs));
-    const char* const line_end = p + cr;
-    std::uint64_t tabs = masks.marks & ((std::uint64_t{1} << cr) - 1);
-    if (fourth_and_later(tabs) == 0) {
-        tick = cut_tabbed(between(p, line_end), separator);
-        return line_end;
-    }
-    const char* marks[4];
-    for (const char*& mark : marks) {
-        mark = p + std::countr_zero(tabs);
-        tabs &= tabs - 1;
-    }
-    TabbedFields fields{between(p, marks[0]), between(marks[0] + 1, marks[1]),
-                        between(marks[1] + 1, marks[2]), between(marks[2] + 1, marks[3]),
-                        between(marks[3] + 1, line_end)};
-    tabbed_tick(tick, fields, ReadableAhead{}, separator);  // from window_reach on
-    return line_end;
-}
-
-const char* cut_quoted_window(Tick& tick, const char* p, const MarkMasks& masks, char separator) {
-    const unsigned cr = static_cast<unsigned>(std::countr_zero(masks.crs));
-    const char* const line_end = p + cr;
-    std::uint64_t commas = masks.marks & ((std::uint64_t{1} << cr) - 1);
-    if ((commas & (commas - 1)) == 0) {  // fewer than two
-        tick = cut_quoted(between(p, line_end), separator);
-        return line_end;
-    }
-    const char* stamp_end = p + std::countr_zero(commas);
-    commas &= commas - 1;
-    const char* price_end = p + std::countr_zero(commas);
-    quoted_tick(tick, {between(p, stamp_end), between(stamp_end + 1, price_end)}, ReadableAhead{},
-                separator);  // from window_reach on
-    return line_end;
-}
-
-// Cuts the lines that start window_reach or more before the end, each with cut_window,
-// up to a line longer than its window; gives where the first line it left begins.
-template <auto cut_window>
-const char* cut_windows(const char* p, const char* end, char mark, char separator,
-                        std::vector<Tick>& ticks) {
-    while (end - p >= window_reach) {
-        const MarkMasks masks = mark_masks(p, mark);
-        if (masks.crs == 0) return p;  // lines this long are cut by the scan
-        Tick& tick = ticks.emplace_back();
-        const char* line_end = nullptr;
-        try {
-            line_end = cut_window(tick, p, masks, separator);
-        } catch (...) {
-            ticks.pop_back();
-            throw;
-        }
-        p = line_end + 1;
-        if (*p == '\n') ++p;  // the LF of a CR LF
-    }
-    return p;
 }
 
 // cut_at is the cutting of one layout, made for each so that each loop stays small.
@@ -378,13 +291,10 @@ Tick cut_line(std::uint8_t code, std::string_view line, char separator) {
 }
 
 void cut_lines(std::uint8_t code, std::string_view text, char separator, std::vector<Tick>& ticks) {
-    const char* const end = text.data() + text.size();
     if (code == layout::quoted) {
-        const char* rest = cut_windows<cut_quoted_window>(text.data(), end, ',', separator, ticks);
-        cut_each_line<cut_quoted_at>(between(rest, end), ',', separator, ticks);
+        cut_each_line<cut_quoted_at>(text, ',', separator, ticks);
     } else {
-        const char* rest = cut_windows<cut_tabbed_window>(text.data(), end, '\t', separator, ticks);
-        cut_each_line<cut_tabbed_at>(between(rest, end), '\t', separator, ticks);
+        cut_each_line<cut_tabbed_at>(text, '\t', separator, ticks);
     }
 }
 

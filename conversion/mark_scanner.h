@@ -11,35 +11,6 @@
 
 namespace vellaro {
 
-// Places of the marks and of the CRs in 64 bytes, bit i for byte i.
-struct MarkMasks {
-    std::uint64_t marks;
-    std::uint64_t crs;
-};
-
-// The masks of the 64 bytes from `bytes`, which must all be readable.
-inline MarkMasks mark_masks(const char* bytes, char mark) noexcept {
-    MarkMasks masks{0, 0};
-#if defined(__SSE2__)
-    auto bits = [](__m128i matches) -> std::uint64_t {
-        return static_cast<unsigned>(_mm_movemask_epi8(matches));
-    };
-    const __m128i marks = _mm_set1_epi8(mark);
-    const __m128i crs = _mm_set1_epi8('\r');
-    for (int i = 0; i < 4; ++i) {
-        __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-        masks.marks |= bits(_mm_cmpeq_epi8(part, marks)) << (16 * i);
-        masks.crs |= bits(_mm_cmpeq_epi8(part, crs)) << (16 * i);
-    }
-#else
-    for (int i = 0; i < 64; ++i) {
-        if (bytes[i] == mark) masks.marks |= std::uint64_t{1} << i;
-        if (bytes[i] == '\r') masks.crs |= std::uint64_t{1} << i;
-    }
-#endif
-    return masks;
-}
-
 // The marks and CRs of a text, one after the other. The text is tested 64 bytes at a time
 // into masks of their places, so that each next one costs a few bit operations rather than
 // a byte-by-byte search that waits on the previous one.
@@ -80,10 +51,30 @@ class MarkScanner {
     }
 
     void find(const char* bytes) noexcept {
-        const MarkMasks masks = mark_masks(bytes, mark_);
-        crs_ = masks.crs;
-        stops_ = masks.marks | masks.crs;
+        std::uint64_t marks = 0;
+        crs_ = 0;
+#if defined(__SSE2__)
+        const __m128i mark = _mm_set1_epi8(mark_);
+        const __m128i cr = _mm_set1_epi8('\r');
+        for (int i = 0; i < 4; ++i) {
+            __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+            marks |= bits(_mm_cmpeq_epi8(part, mark)) << (16 * i);
+            crs_ |= bits(_mm_cmpeq_epi8(part, cr)) << (16 * i);
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            if (bytes[i] == mark_) marks |= std::uint64_t{1} << i;
+            if (bytes[i] == '\r') crs_ |= std::uint64_t{1} << i;
+        }
+#endif
+        stops_ = marks | crs_;
     }
+
+#if defined(__SSE2__)
+    static std::uint64_t bits(__m128i matches) noexcept {
+        return static_cast<unsigned>(_mm_movemask_epi8(matches));
+    }
+#endif
 
     const char* const end_;
     const char mark_;

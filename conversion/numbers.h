@@ -17,21 +17,15 @@ std::uint16_t parse_int_or_zero(std::string_view text) noexcept;
 // "'<text>' is not a valid floating point value" (the text as passed).
 double parse_decimal(std::string_view text, char separator);
 
-// parse_decimal for a text followed by enough readable bytes that eight may be read from
-// its start, which lets a short text be read eight bytes at a time.
-inline double parse_decimal_ahead(std::string_view text, char separator) {
+// parse_decimal for a text in a buffer that may be read up to readable_end, which lets a
+// short text be read eight bytes at a time.
+inline double parse_decimal_in(std::string_view text, const char* readable_end, char separator) {
     double value;
-    if (text.size() - 1 < 8 &&  // 1 to 8 bytes
+    if (text.size() - 1 < 8 && readable_end - text.data() >= 8 &&  // 1 to 8 bytes
         (separator == ',' || separator == '.') &&
         short_decimal(text.data(), text.size(), separator, value)) {
         return value;
     }
-    return parse_decimal(text, separator);
-}
-
-// parse_decimal for a text in a buffer that may be read up to readable_end.
-inline double parse_decimal_in(std::string_view text, const char* readable_end, char separator) {
-    if (readable_end - text.data() >= 8) return parse_decimal_ahead(text, separator);
     return parse_decimal(text, separator);
 }
 
