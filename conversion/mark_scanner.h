@@ -27,7 +27,7 @@ class MarkScanner {
     }
 
     Stop next() noexcept {
-        while (stops_ == 0) {
+        while (stops_ == 0) [[unlikely]] {
             if (end_ - chunk_ <= 64) return {end_, true};
             load(chunk_ + 64);
         }
