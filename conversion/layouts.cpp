@@ -6,6 +6,7 @@
 #include "failure.h"
 #include "mark_scanner.h"
 #include "numbers.h"
+#include "wide_lines.h"
 
 namespace vellaro {
 namespace {
@@ -102,8 +103,8 @@ bool four_digit_time(std::string_view time, std::uint16_t& hour, std::uint16_t& 
     return true;
 }
 
-[[gnu::always_inline]] inline void tabbed_tick(Tick& tick, const TabbedFields& fields,
-                                               const char* readable_end, char separator) {
+// Name, date and time: everything of a tabbed tick but its two numbers.
+[[gnu::always_inline]] inline void tabbed_stamp(Tick& tick, const TabbedFields& fields) {
     tick.name = fields.name;
     tick.date = fields.date;
     if (!four_digit_time(fields.time, tick.hour, tick.minute)) {
@@ -111,6 +112,11 @@ bool four_digit_time(std::string_view time, std::uint16_t& hour, std::uint16_t& 
         tick.minute = time_part(part(fields.time, 2, 2));
     }
     tick.time = tick_time(tick.hour, tick.minute);
+}
+
+[[gnu::always_inline]] inline void tabbed_tick(Tick& tick, const TabbedFields& fields,
+                                               const char* readable_end, char separator) {
+    tabbed_stamp(tick, fields);
     tick.price = parse_decimal_in(fields.price, readable_end, separator);
     tick.volume = parse_decimal_in(fields.volume, readable_end, separator);
 }
@@ -196,6 +202,13 @@ const char* cut_tabbed_at(Tick& tick, MarkScanner& tabs, const char* p, const ch
     return line.end;
 }
 
+// Where the line that ends at line_end is followed by the next one.
+const char* next_line(const char* line_end, const char* end) noexcept {
+    const char* p = line_end == end ? end : line_end + 1;
+    if (p != end && *p == '\n') ++p;  // the LF of a CR LF
+    return p;
+}
+
 // cut_at is the cutting of one layout, made for each so that each loop stays small.
 template <auto cut_at>
 void cut_each_line(std::string_view text, char mark, char separator, std::vector<Tick>& ticks) {
@@ -211,10 +224,71 @@ void cut_each_line(std::string_view text, char mark, char separator, std::vector
             ticks.pop_back();
             throw;
         }
-        p = line_end == end ? end : line_end + 1;
-        if (p != end && *p == '\n') ++p;  // the LF of a CR LF
+        p = next_line(line_end, end);
     }
 }
+
+#if VELLARO_HAS_WIDE_LINES
+
+// The tick of a line of the usual form, its 64 bytes looked at: exactly four tabs, at the
+// places `tabs` gives, before its CR at p + length. Price and volume are read together.
+VELLARO_WIDE [[gnu::always_inline]] inline void cut_wide_fields(Tick& tick, const char* p,
+                                                                std::uint64_t tabs, unsigned length,
+                                                                char separator) {
+    std::array<const char*, 4> marks;
+    for (const char*& mark : marks) {
+        mark = p + _tzcnt_u64(tabs);
+        tabs = _blsr_u64(tabs);
+    }
+    const auto [name_end, date_end, time_end, price_end] = marks;
+    const char* line_end = p + length;
+    const TabbedFields fields{between(p, name_end), between(name_end + 1, date_end),
+                              between(date_end + 1, time_end), between(time_end + 1, price_end),
+                              between(price_end + 1, line_end)};
+    tabbed_stamp(tick, fields);
+    // The 64 bytes looked at hold the line, so 8 bytes from either number may be read.
+    if (!two_short_decimals(fields.price.data(), fields.price.size(), fields.volume.data(),
+                            fields.volume.size(), separator, tick.price, tick.volume)) {
+        tick.price = parse_decimal(fields.price, separator);
+        tick.volume = parse_decimal(fields.volume, separator);
+    }
+}
+
+// Cuts the lines of text that start 64 bytes or more before its end, each from one look at
+// its 64 bytes; a line not of the usual form there is cut as the scanner cuts it. Gives
+// where the lines it left start.
+VELLARO_WIDE const char* cut_tabbed_wide(std::string_view text, char separator,
+                                         std::vector<Tick>& ticks) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (end - p >= 64) {
+        const LineLook look = look_at_line(p, '\t');
+        Tick& tick = ticks.emplace_back();
+        const char* line_end;
+        try {
+            if (look.crs == 0) {  // longer than the look
+                MarkScanner scanner(between(p, end), '\t');
+                line_end = cut_tabbed_at(tick, scanner, p, end, separator);
+            } else {
+                const unsigned length = static_cast<unsigned>(_tzcnt_u64(look.crs));
+                const std::uint64_t tabs = _bzhi_u64(look.marks, length);
+                line_end = p + length;
+                if (_mm_popcnt_u64(tabs) == 4) {
+                    cut_wide_fields(tick, p, tabs, length, separator);
+                } else {
+                    tick = cut_tabbed(between(p, line_end), separator);
+                }
+            }
+        } catch (...) {
+            ticks.pop_back();
+            throw;
+        }
+        p = next_line(line_end, end);
+    }
+    return p;
+}
+
+#endif
 
 void append_two_digits(std::string& out, unsigned value) {
     out += static_cast<char>('0' + value / 10 % 10);
@@ -294,6 +368,12 @@ void cut_lines(std::uint8_t code, std::string_view text, char separator, std::ve
     if (code == layout::quoted) {
         cut_each_line<cut_quoted_at>(text, ',', separator, ticks);
     } else {
+#if VELLARO_HAS_WIDE_LINES
+        if (wide_lines_supported()) {
+            const char* const end = text.data() + text.size();
+            text = between(cut_tabbed_wide(text, separator, ticks), end);
+        }
+#endif
         cut_each_line<cut_tabbed_at>(text, '\t', separator, ticks);
     }
 }

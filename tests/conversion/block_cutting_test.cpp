@@ -13,6 +13,7 @@
 #include "conversion/layouts.h"
 #include "conversion/line_blocks.h"
 #include "conversion/numbers.h"
+#include "conversion/wide_lines.h"
 
 namespace vellaro {
 namespace {
@@ -229,6 +230,40 @@ TEST(ParseDecimalIn, GivesWhatParseDecimalGives) {
                   decimal_outcome([&] { return parse_decimal(text, separator); }))
             << "text '" << text << "', separator " << separator;
     }
+}
+
+// Two random short texts read at once, against each read alone: the same values, taken
+// exactly when the eight-byte read takes both.
+TEST(TwoShortDecimals, GiveWhatShortDecimalGivesEach) {
+    if (!wide_lines_supported()) GTEST_SKIP() << "this processor has no 256-bit compares";
+#if VELLARO_HAS_WIDE_LINES
+    const std::string alphabet = "0123456789000000,,..+- eE\t/:";
+    std::mt19937 random(11);
+    std::string buffer(32, '\0');
+    for (int i = 0; i < 200'000; ++i) {
+        for (char& c : buffer) c = alphabet[random() % alphabet.size()];
+        const std::size_t sizes[] = {random() % 10, random() % 10};
+        const char* texts[] = {buffer.data(), buffer.data() + 16};
+        const char separator = i % 2 == 0 ? ',' : '.';
+        double alone[2];
+        bool both = true;
+        for (int k = 0; k < 2; ++k) {
+            both &= sizes[k] - 1 < 8 && short_decimal(texts[k], sizes[k], separator, alone[k]);
+        }
+        double together[2] = {-7, -7};
+        ASSERT_EQ(two_short_decimals(texts[0], sizes[0], texts[1], sizes[1], separator, together[0],
+                                     together[1]),
+                  both)
+            << "'" << std::string_view(texts[0], sizes[0]) << "' and '"
+            << std::string_view(texts[1], sizes[1]) << "', separator " << separator;
+        if (!both) continue;
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(together[k]),
+                      std::bit_cast<std::uint64_t>(parse_decimal({texts[k], sizes[k]}, separator)))
+                << "'" << std::string_view(texts[k], sizes[k]) << "'";
+        }
+    }
+#endif
 }
 
 struct WrittenBar {

@@ -1,0 +1,153 @@
+#pragma once
+
+// Cutting aids for x86-64 processors with 256-bit integer compares (AVX2, with BMI and
+// POPCNT): a short line's marks from one look at its 64 bytes, and two short decimals
+// read at once. Code that uses them is compiled for those processors with VELLARO_WIDE and
+// run only where wide_lines_supported() says the processor has them.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELLARO_HAS_WIDE_LINES 1
+#include <immintrin.h>
+#define VELLARO_WIDE [[gnu::target("avx2,bmi,bmi2,popcnt")]]
+#else
+#define VELLARO_HAS_WIDE_LINES 0
+#endif
+
+namespace vellaro {
+
+#if VELLARO_HAS_WIDE_LINES
+
+// Whether this processor has the instructions VELLARO_WIDE code uses; asked of it once.
+inline bool wide_lines_supported() noexcept {
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                  __builtin_cpu_supports("bmi2") &&
+                                  __builtin_cpu_supports("popcnt");
+    return supported;
+}
+
+// Bit i of each mask stands for byte i of the 64 bytes looked at.
+struct LineLook {
+    std::uint64_t marks;
+    std::uint64_t crs;
+};
+
+// The marks and CRs among the 64 bytes from at, which must all be readable.
+VELLARO_WIDE inline LineLook look_at_line(const char* at, char mark) noexcept {
+    const __m256i marks = _mm256_set1_epi8(mark);
+    const __m256i crs = _mm256_set1_epi8('\r');
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    // A lambda would not be compiled for the wide instructions: the masks are spelt out.
+    const auto low_marks =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, marks)));
+    const auto high_marks =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, marks)));
+    const auto low_crs =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, crs)));
+    const auto high_crs =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, crs)));
+    return {low_marks | std::uint64_t{high_marks} << 32, low_crs | std::uint64_t{high_crs} << 32};
+}
+
+namespace wide_detail {
+
+// For a text of `size` bytes with its separator at `separator_at` (8 for none): the byte
+// shuffle that puts its digits, in order and without the separator, at the end of eight
+// places, with zeros (control bytes with the high bit set) in front.
+constexpr std::array<std::uint8_t, 8> digit_places(unsigned size, unsigned separator_at) {
+    std::array<std::uint8_t, 8> places{};
+    const unsigned digits = separator_at < size ? size - 1 : size;
+    for (unsigned j = 0; j < 8; ++j) {
+        if (j < 8 - digits) {
+            places[j] = 0x80;
+        } else {
+            const unsigned k = j - (8 - digits);
+            places[j] = static_cast<std::uint8_t>(k < separator_at ? k : k + 1);
+        }
+    }
+    return places;
+}
+
+// digit_places for every size 0 to 8 and separator place 0 to 8, at [size * 9 + place].
+inline constexpr auto digit_shuffles = [] {
+    std::array<std::uint64_t, 81> shuffles{};
+    for (unsigned size = 0; size <= 8; ++size) {
+        for (unsigned at = 0; at <= 8; ++at) {
+            const auto places = digit_places(size, at);
+            std::uint64_t word = 0;
+            for (unsigned j = 0; j < 8; ++j) word |= std::uint64_t{places[j]} << (8 * j);
+            shuffles[size * 9 + at] = word;
+        }
+    }
+    return shuffles;
+}();
+
+inline constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+
+}  // namespace wide_detail
+
+// short_decimal of two texts at once: both of 1 to 8 bytes, each read from 8 bytes that may
+// all be read. False, with nothing set, unless both are in the plain form; otherwise each
+// value is the one short_decimal gives.
+VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first_size,
+                                            const char* second, std::size_t second_size,
+                                            char separator, double& first_value,
+                                            double& second_value) noexcept {
+    using namespace wide_detail;
+    if (first_size - 1 >= 8 || second_size - 1 >= 8) return false;
+    std::uint64_t first_bytes, second_bytes;
+    std::memcpy(&first_bytes, first, 8);
+    std::memcpy(&second_bytes, second, 8);
+    const __m128i text =
+        _mm_set_epi64x(static_cast<long long>(second_bytes), static_cast<long long>(first_bytes));
+    // Separators within each text; more than one in either is not the plain form.
+    const unsigned in_texts = ((1u << first_size) - 1) | (((1u << second_size) - 1) << 8);
+    const unsigned separators =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8(separator)))) &
+        in_texts;
+    const unsigned first_separators = separators & 0xFF, second_separators = separators >> 8;
+    if ((first_separators & (first_separators - 1)) | (second_separators & (second_separators - 1)))
+        return false;
+    // Each text's place of the separator, 8 for none.
+    const unsigned first_at = _tzcnt_u32(first_separators | 0x100);
+    const unsigned second_at = _tzcnt_u32(second_separators | 0x100);
+    const __m128i shuffle = _mm_add_epi8(
+        _mm_set_epi64x(static_cast<long long>(digit_shuffles[second_size * 9 + second_at]),
+                       static_cast<long long>(digit_shuffles[first_size * 9 + first_at])),
+        _mm_set_epi64x(0x0808080808080808, 0));
+    const __m128i digits = _mm_shuffle_epi8(_mm_sub_epi8(text, _mm_set1_epi8('0')), shuffle);
+    // Any byte above 9 was no digit.
+    const __m128i above_nine = _mm_subs_epu8(digits, _mm_set1_epi8(9));
+    if (!_mm_testz_si128(above_nine, above_nine)) return false;
+    // Pairs, fours and the eight of each text combined, the first digit the most significant.
+    const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi16(0x010A));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
+    const __m128i eights =
+        _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_set1_epi32(0x00012710));
+    first_value = static_cast<double>(_mm_cvtsi128_si32(eights));
+    second_value = static_cast<double>(_mm_extract_epi32(eights, 1));
+    if (first_at < first_size) {
+        const unsigned fraction_digits = static_cast<unsigned>(first_size) - 1 - first_at;
+        if (fraction_digits > 0) first_value /= powers_of_ten[fraction_digits];
+    }
+    if (second_at < second_size) {
+        const unsigned fraction_digits = static_cast<unsigned>(second_size) - 1 - second_at;
+        if (fraction_digits > 0) second_value /= powers_of_ten[fraction_digits];
+    }
+    return true;
+}
+
+#else
+
+inline bool wide_lines_supported() noexcept {
+    return false;
+}
+
+#endif
+
+}  // namespace vellaro
