@@ -27,10 +27,12 @@ std::optional<StampedBar> BarBuilder::add(const Tick& tick) {
 
 void BarBuilder::add_all(std::span<const Tick> ticks,
                          const std::function<void(const StampedBar&)>& write) {
-    for (const Tick& tick : ticks) {
-        if (auto finished = fold(tick)) {
+    const Tick* const end = ticks.data() + ticks.size();
+    for (const Tick* tick = extend_bar(ticks.data(), end); tick != end;
+         tick = extend_bar(tick + 1, end)) {
+        if (auto finished = fold(*tick)) {
             // name() and date() give the finishing tick's for as long as write runs.
-            finishing_ = &tick;
+            finishing_ = tick;
             struct Finished {
                 const Tick*& current;
                 ~Finished() { current = nullptr; }
@@ -41,6 +43,25 @@ void BarBuilder::add_all(std::span<const Tick> ticks,
     if (ticks.empty()) return;
     name_.assign(ticks.back().name);
     date_.assign(ticks.back().date);
+}
+
+// Most ticks fall in the bar in progress: folded with the bar held in registers, not
+// written back after each, they cost no wait on the sum of the one before.
+const Tick* BarBuilder::extend_bar(const Tick* from, const Tick* end) noexcept {
+    if (bar_.open == -1) return from;
+    Bar bar = bar_;
+    const Tick* tick = from;
+    for (; tick != end && tick->time <= bar_end_; ++tick) {
+        bar.close = tick->price;
+        if (tick->price < bar.low) bar.low = tick->price;
+        if (tick->price > bar.high) bar.high = tick->price;
+        bar.volume += tick->volume;
+    }
+    if (tick != from) {
+        bar_ = bar;
+        last_tick_time_ = tick[-1].time;
+    }
+    return tick;
 }
 
 // Everything add does but keeping the tick's name and date.

@@ -36,6 +36,9 @@ class BarBuilder {
 
   private:
     std::optional<StampedBar> fold(const Tick& tick);
+    // Folds the ticks from `from` on that fall in the bar in progress, as fold would; gives
+    // the first that does not, or end.
+    const Tick* extend_bar(const Tick* from, const Tick* end) noexcept;
 
     DayTime period_;
     Bar bar_;

@@ -255,35 +255,30 @@ VELLARO_WIDE [[gnu::always_inline]] inline void cut_wide_fields(Tick& tick, cons
 }
 
 // Cuts the lines of text that start 64 bytes or more before its end, each from one look at
-// its 64 bytes; a line not of the usual form there is cut as the scanner cuts it. Gives
-// where the lines it left start.
+// its 64 bytes; a line not of the usual form there is cut as cut_line cuts it. Gives where
+// the lines it left start: at the end, or at a line longer than the look, where the
+// scanner, which handles long lines better, takes over.
 VELLARO_WIDE const char* cut_tabbed_wide(std::string_view text, char separator,
                                          std::vector<Tick>& ticks) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (end - p >= 64) {
         const LineLook look = look_at_line(p, '\t');
+        if (look.crs == 0) return p;
+        const unsigned length = static_cast<unsigned>(_tzcnt_u64(look.crs));
+        const std::uint64_t tabs = _bzhi_u64(look.marks, length);
         Tick& tick = ticks.emplace_back();
-        const char* line_end;
         try {
-            if (look.crs == 0) {  // longer than the look
-                MarkScanner scanner(between(p, end), '\t');
-                line_end = cut_tabbed_at(tick, scanner, p, end, separator);
+            if (_mm_popcnt_u64(tabs) == 4) {
+                cut_wide_fields(tick, p, tabs, length, separator);
             } else {
-                const unsigned length = static_cast<unsigned>(_tzcnt_u64(look.crs));
-                const std::uint64_t tabs = _bzhi_u64(look.marks, length);
-                line_end = p + length;
-                if (_mm_popcnt_u64(tabs) == 4) {
-                    cut_wide_fields(tick, p, tabs, length, separator);
-                } else {
-                    tick = cut_tabbed(between(p, line_end), separator);
-                }
+                tick = cut_tabbed(between(p, p + length), separator);
             }
         } catch (...) {
             ticks.pop_back();
             throw;
         }
-        p = next_line(line_end, end);
+        p = next_line(p + length, end);
     }
     return p;
 }
