@@ -231,10 +231,11 @@ void cut_each_line(std::string_view text, char mark, char separator, std::vector
 #if VELLARO_HAS_WIDE_LINES
 
 // The tick of a line of the usual form, its 64 bytes looked at: exactly four tabs, at the
-// places `tabs` gives, before its CR at p + length. Price and volume are read together.
+// places `tabs` gives, before its CR at p + length, in a text that ends at end. Price and
+// volume are read together.
 VELLARO_WIDE [[gnu::always_inline]] inline void cut_wide_fields(Tick& tick, const char* p,
                                                                 std::uint64_t tabs, unsigned length,
-                                                                char separator) {
+                                                                const char* end, char separator) {
     std::array<const char*, 4> marks;
     for (const char*& mark : marks) {
         mark = p + _tzcnt_u64(tabs);
@@ -246,8 +247,9 @@ VELLARO_WIDE [[gnu::always_inline]] inline void cut_wide_fields(Tick& tick, cons
                               between(date_end + 1, time_end), between(time_end + 1, price_end),
                               between(price_end + 1, line_end)};
     tabbed_stamp(tick, fields);
-    // The 64 bytes looked at hold the line, so 8 bytes from either number may be read.
-    if (!two_short_decimals(fields.price.data(), fields.price.size(), fields.volume.data(),
+    // Both numbers are read 8 bytes at a time where the text has 8 bytes from the volume on.
+    if (end - fields.volume.data() < 8 ||
+        !two_short_decimals(fields.price.data(), fields.price.size(), fields.volume.data(),
                             fields.volume.size(), separator, tick.price, tick.volume)) {
         tick.price = parse_decimal(fields.price, separator);
         tick.volume = parse_decimal(fields.volume, separator);
@@ -270,7 +272,7 @@ VELLARO_WIDE const char* cut_tabbed_wide(std::string_view text, char separator,
         Tick& tick = ticks.emplace_back();
         try {
             if (_mm_popcnt_u64(tabs) == 4) {
-                cut_wide_fields(tick, p, tabs, length, separator);
+                cut_wide_fields(tick, p, tabs, length, end, separator);
             } else {
                 tick = cut_tabbed(between(p, p + length), separator);
             }
@@ -278,7 +280,8 @@ VELLARO_WIDE const char* cut_tabbed_wide(std::string_view text, char separator,
             ticks.pop_back();
             throw;
         }
-        p = next_line(p + length, end);
+        p += length + 1;                  // the CR is never the text's end here
+        if (p != end && *p == '\n') ++p;  // the LF of a CR LF
     }
     return p;
 }

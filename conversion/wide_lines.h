@@ -105,14 +105,13 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
     std::memcpy(&second_bytes, second, 8);
     const __m128i text =
         _mm_set_epi64x(static_cast<long long>(second_bytes), static_cast<long long>(first_bytes));
-    // Separators within each text; more than one in either is not the plain form.
-    const unsigned in_texts = ((1u << first_size) - 1) | (((1u << second_size) - 1) << 8);
+    // Each text's first separator is left out of its digits; a second one stays among them,
+    // where it is no digit.
     const unsigned separators =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8(separator)))) &
-        in_texts;
-    const unsigned first_separators = separators & 0xFF, second_separators = separators >> 8;
-    if ((first_separators & (first_separators - 1)) | (second_separators & (second_separators - 1)))
-        return false;
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8(separator))));
+    const unsigned first_separators = _bzhi_u32(separators, static_cast<unsigned>(first_size));
+    const unsigned second_separators =
+        _bzhi_u32(separators >> 8, static_cast<unsigned>(second_size));
     // Each text's place of the separator, 8 for none.
     const unsigned first_at = _tzcnt_u32(first_separators | 0x100);
     const unsigned second_at = _tzcnt_u32(second_separators | 0x100);
@@ -129,16 +128,14 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
     const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
     const __m128i eights =
         _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_set1_epi32(0x00012710));
-    first_value = static_cast<double>(_mm_cvtsi128_si32(eights));
-    second_value = static_cast<double>(_mm_extract_epi32(eights, 1));
-    if (first_at < first_size) {
-        const unsigned fraction_digits = static_cast<unsigned>(first_size) - 1 - first_at;
-        if (fraction_digits > 0) first_value /= powers_of_ten[fraction_digits];
-    }
-    if (second_at < second_size) {
-        const unsigned fraction_digits = static_cast<unsigned>(second_size) - 1 - second_at;
-        if (fraction_digits > 0) second_value /= powers_of_ten[fraction_digits];
-    }
+    // Both divided at once; a text without fraction digits is divided by 1, which is exact.
+    const unsigned first_fraction = first_at < first_size ? first_size - 1 - first_at : 0;
+    const unsigned second_fraction = second_at < second_size ? second_size - 1 - second_at : 0;
+    const __m128d values =
+        _mm_div_pd(_mm_cvtepi32_pd(eights),
+                   _mm_set_pd(powers_of_ten[second_fraction], powers_of_ten[first_fraction]));
+    first_value = _mm_cvtsd_f64(values);
+    second_value = _mm_cvtsd_f64(_mm_unpackhi_pd(values, values));
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -183,6 +185,21 @@ TEST(CutLines, TextsOfEveryLength) {
             const std::string text = line + last;
             EXPECT_EQ(as_block(2, text, ','), line_by_line(2, text, ','))
                 << text.size() << " bytes";
+        }
+    }
+}
+
+// A short line whose numbers end the text, in a buffer of the text's size alone, so that a
+// read past its end shows under AddressSanitizer.
+TEST(CutLines, NumbersAtTheEndOfTheText) {
+    for (std::size_t size = 60; size <= 80; ++size) {
+        for (const char* last : {"\r", "\r\n", ""}) {
+            const std::string tail = std::string("\tD\t0930\t1,5\t7") + last;
+            const std::string text = std::string(size - tail.size(), 'N') + tail;
+            const std::unique_ptr<char[]> exact(new char[text.size()]);
+            std::memcpy(exact.get(), text.data(), text.size());
+            const std::string_view in_buffer(exact.get(), text.size());
+            EXPECT_EQ(as_block(2, in_buffer, ','), line_by_line(2, text, ',')) << size << " bytes";
         }
     }
 }
