@@ -231,11 +231,11 @@ void cut_each_line(std::string_view text, char mark, char separator, std::vector
 #if VELLARO_HAS_WIDE_LINES
 
 // The tick of a line of the usual form, its 64 bytes looked at: exactly four tabs, at the
-// places `tabs` gives, before its CR at p + length, in a text that ends at end. Price and
-// volume are read together.
+// places `tabs` gives, before its CR at p + length, and 8 more bytes readable after the 64.
+// Price and volume are read together.
 VELLARO_WIDE [[gnu::always_inline]] inline void cut_wide_fields(Tick& tick, const char* p,
                                                                 std::uint64_t tabs, unsigned length,
-                                                                const char* end, char separator) {
+                                                                char separator) {
     std::array<const char*, 4> marks;
     for (const char*& mark : marks) {
         mark = p + _tzcnt_u64(tabs);
@@ -247,24 +247,23 @@ VELLARO_WIDE [[gnu::always_inline]] inline void cut_wide_fields(Tick& tick, cons
                               between(date_end + 1, time_end), between(time_end + 1, price_end),
                               between(price_end + 1, line_end)};
     tabbed_stamp(tick, fields);
-    // Both numbers are read 8 bytes at a time where the text has 8 bytes from the volume on.
-    if (end - fields.volume.data() < 8 ||
-        !two_short_decimals(fields.price.data(), fields.price.size(), fields.volume.data(),
+    if (!two_short_decimals(fields.price.data(), fields.price.size(), fields.volume.data(),
                             fields.volume.size(), separator, tick.price, tick.volume)) {
         tick.price = parse_decimal(fields.price, separator);
         tick.volume = parse_decimal(fields.volume, separator);
     }
 }
 
-// Cuts the lines of text that start 64 bytes or more before its end, each from one look at
-// its 64 bytes; a line not of the usual form there is cut as cut_line cuts it. Gives where
-// the lines it left start: at the end, or at a line longer than the look, where the
-// scanner, which handles long lines better, takes over.
+// Cuts the lines of text that start 72 bytes or more before its end, each from one look at
+// its 64 bytes, with room after them for the 8 bytes read from a number that starts there;
+// a line not of the usual form there is cut as cut_line cuts it. Gives where the lines it
+// left start: near the end, or at a line longer than the look, where the scanner, which
+// handles long lines better, takes over.
 VELLARO_WIDE const char* cut_tabbed_wide(std::string_view text, char separator,
                                          std::vector<Tick>& ticks) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    while (end - p >= 64) {
+    while (end - p >= 72) {
         const LineLook look = look_at_line(p, '\t');
         if (look.crs == 0) return p;
         const unsigned length = static_cast<unsigned>(_tzcnt_u64(look.crs));
@@ -272,7 +271,7 @@ VELLARO_WIDE const char* cut_tabbed_wide(std::string_view text, char separator,
         Tick& tick = ticks.emplace_back();
         try {
             if (_mm_popcnt_u64(tabs) == 4) {
-                cut_wide_fields(tick, p, tabs, length, end, separator);
+                cut_wide_fields(tick, p, tabs, length, separator);
             } else {
                 tick = cut_tabbed(between(p, p + length), separator);
             }
@@ -280,8 +279,8 @@ VELLARO_WIDE const char* cut_tabbed_wide(std::string_view text, char separator,
             ticks.pop_back();
             throw;
         }
-        p += length + 1;                  // the CR is never the text's end here
-        if (p != end && *p == '\n') ++p;  // the LF of a CR LF
+        p += length + 1;      // never past the end: the CR came 8 bytes or more before it
+        if (*p == '\n') ++p;  // the LF of a CR LF
     }
     return p;
 }

@@ -87,7 +87,19 @@ inline constexpr auto digit_shuffles = [] {
     return shuffles;
 }();
 
-inline constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+// What the digits of such a text are divided by: ten to the power of its fraction digits,
+// 1 for none, at the same place.
+inline constexpr auto fraction_divisors = [] {
+    std::array<double, 81> divisors{};
+    for (unsigned size = 0; size <= 8; ++size) {
+        for (unsigned at = 0; at <= 8; ++at) {
+            double divisor = 1;
+            for (unsigned k = at + 1; k < size; ++k) divisor *= 10;  // exact up to 1e7
+            divisors[size * 9 + at] = divisor;
+        }
+    }
+    return divisors;
+}();
 
 }  // namespace wide_detail
 
@@ -99,7 +111,7 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
                                             char separator, double& first_value,
                                             double& second_value) noexcept {
     using namespace wide_detail;
-    if (first_size - 1 >= 8 || second_size - 1 >= 8) return false;
+    if (((first_size - 1) | (second_size - 1)) >= 8) return false;  // either not 1 to 8
     std::uint64_t first_bytes, second_bytes;
     std::memcpy(&first_bytes, first, 8);
     std::memcpy(&second_bytes, second, 8);
@@ -115,10 +127,12 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
     // Each text's place of the separator, 8 for none.
     const unsigned first_at = _tzcnt_u32(first_separators | 0x100);
     const unsigned second_at = _tzcnt_u32(second_separators | 0x100);
-    const __m128i shuffle = _mm_add_epi8(
-        _mm_set_epi64x(static_cast<long long>(digit_shuffles[second_size * 9 + second_at]),
-                       static_cast<long long>(digit_shuffles[first_size * 9 + first_at])),
-        _mm_set_epi64x(0x0808080808080808, 0));
+    const std::size_t first_form = first_size * 9 + first_at;
+    const std::size_t second_form = second_size * 9 + second_at;
+    const __m128i shuffle =
+        _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(digit_shuffles[second_form]),
+                                    static_cast<long long>(digit_shuffles[first_form])),
+                     _mm_set_epi64x(0x0808080808080808, 0));
     const __m128i digits = _mm_shuffle_epi8(_mm_sub_epi8(text, _mm_set1_epi8('0')), shuffle);
     // Any byte above 9 was no digit.
     const __m128i above_nine = _mm_subs_epu8(digits, _mm_set1_epi8(9));
@@ -129,11 +143,9 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
     const __m128i eights =
         _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_set1_epi32(0x00012710));
     // Both divided at once; a text without fraction digits is divided by 1, which is exact.
-    const unsigned first_fraction = first_at < first_size ? first_size - 1 - first_at : 0;
-    const unsigned second_fraction = second_at < second_size ? second_size - 1 - second_at : 0;
     const __m128d values =
         _mm_div_pd(_mm_cvtepi32_pd(eights),
-                   _mm_set_pd(powers_of_ten[second_fraction], powers_of_ten[first_fraction]));
+                   _mm_set_pd(fraction_divisors[second_form], fraction_divisors[first_form]));
     first_value = _mm_cvtsd_f64(values);
     second_value = _mm_cvtsd_f64(_mm_unpackhi_pd(values, values));
     return true;
