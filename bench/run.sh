@@ -9,7 +9,8 @@
 # about 34), and a 200 MB file with LF-only line ends, which reads as one line. Times
 # vellaro-convert (period 5, last bar on) next to wc -l on the same files: a warm-up, then
 # RUNS runs of each in turns (5 by default), reporting medians, their ratio and the peak
-# memory of a conversion (/usr/bin/time -v). Then the microbenchmarks of the per-line work.
+# memory of a conversion (/usr/bin/time -v); the small files with new outputs and with the
+# outputs of an earlier run overwritten. Then the microbenchmarks of the per-line work.
 set -euo pipefail
 
 build=${1:?usage: bench/run.sh BUILD_FOLDER}
@@ -52,6 +53,9 @@ median() {
     sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# Run, not timed, before each timed run: nothing, or what before_run names.
+before_run=true
+
 # Median seconds of wc -l and of the converter on the same inputs, taken in turns after a
 # warm-up of each (the files in the page cache, the programs loaded).
 time_both() {  # convert-function inputs...
@@ -60,7 +64,9 @@ time_both() {  # convert-function inputs...
     wc -l "$@" >/dev/null
     "$how" "$@"
     for ((i = 0; i < runs; i++)); do
+        "$before_run"
         wc_times+=("$(seconds_of wc -l "$@")")
+        "$before_run"
         convert_times+=("$(seconds_of "$how" "$@")")
     done
     echo "$(printf '%s\n' "${wc_times[@]}" | median) $(printf '%s\n' "${convert_times[@]}" | median)"
@@ -96,7 +102,7 @@ report() {  # label convert-function inputs...
     peak=$(peak_one "$@")
     awk -v name="$label" -v mb="$(megabytes_of "${@:2}")" -v wc="$wc_seconds" \
         -v convert="$convert_seconds" -v peak="$peak" 'BEGIN {
-        printf "%-22s %6d MB %7.0f MB/s %7.0f MB/s %8.2f %8.1f MiB\n",
+        printf "%-24s %6d MB %7.0f MB/s %7.0f MB/s %8.2f %8.1f MiB\n",
                name, mb, mb / wc, mb / convert, convert / wc, peak }'
 }
 
@@ -110,18 +116,29 @@ make_many many-200k 2000
 
 echo
 echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); median of $runs runs"
-printf '%-22s %9s %12s %12s %8s %12s\n' input size "wc -l" convert ratio "peak memory"
+printf '%-24s %9s %12s %12s %8s %12s\n' input size "wc -l" convert ratio "peak memory"
 report ticker-1g.txt convert_one "$data/ticker-1g.txt"
 report quoted-1g.txt convert_one "$data/quoted-1g.txt"
 report "ticker, 15 B lines" convert_one "$data/ticker-15b-200m.txt"
 report "ticker, 80 B lines" convert_one "$data/ticker-80b-200m.txt"
-report "2000 files of 200 KB" convert_all "$data"/many-200k/q*.txt
+# The small files' outputs, new and overwritten. Overwritten outputs are those of the run
+# before, already on the disk, as when a batch is run again another day: a rerun a moment
+# later would wait for the kernel to finish writing the earlier outputs back.
+without_outputs() {
+    rm -f "$data"/many-200k/q*.tx2
+    sync
+}
+before_run=without_outputs
+report "2000 files, new outputs" convert_all "$data"/many-200k/q*.txt
+before_run=sync
+report "2000 files, overwritten" convert_all "$data"/many-200k/q*.txt
+before_run=true
 rm -f "$data"/many-200k/q*.tx2
 
 # One line of 200 MB: the header and the last bar, which holds no tick.
 input="$data/lf-only-200m.txt"
 peak=$(peak_one convert_one "$input")
-printf '%-22s %6d MB %12s %12s %8s %8s MiB   (output: %d lines)\n' lf-only-200m.txt \
+printf '%-24s %6d MB %12s %12s %8s %8s MiB   (output: %d lines)\n' lf-only-200m.txt \
     "$(megabytes_of "$input")" - - - "$peak" "$(wc -l <"$output")"
 rm -f "$output"
 
