@@ -2,6 +2,13 @@
 
 #include "failure.h"
 
+// Paired into vectors by GCC, the sums of extend_bar cost more shuffling than they save.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VELLARO_SCALAR_SUMS [[gnu::optimize("no-tree-slp-vectorize")]]
+#else
+#define VELLARO_SCALAR_SUMS
+#endif
+
 namespace vellaro {
 namespace {
 
@@ -47,18 +54,21 @@ void BarBuilder::add_all(std::span<const Tick> ticks,
 
 // Most ticks fall in the bar in progress: folded with the bar held in registers, not
 // written back after each, they cost no wait on the sum of the one before.
-const Tick* BarBuilder::extend_bar(const Tick* from, const Tick* end) noexcept {
+VELLARO_SCALAR_SUMS const Tick* BarBuilder::extend_bar(const Tick* from, const Tick* end) noexcept {
     if (bar_.open == -1) return from;
-    Bar bar = bar_;
+    double high = bar_.high, low = bar_.low, close = bar_.close, volume = bar_.volume;
     const Tick* tick = from;
     for (; tick != end && tick->time <= bar_end_; ++tick) {
-        bar.close = tick->price;
-        if (tick->price < bar.low) bar.low = tick->price;
-        if (tick->price > bar.high) bar.high = tick->price;
-        bar.volume += tick->volume;
+        close = tick->price;
+        if (close < low) low = close;
+        if (close > high) high = close;
+        volume += tick->volume;
     }
     if (tick != from) {
-        bar_ = bar;
+        bar_.high = high;
+        bar_.low = low;
+        bar_.close = close;
+        bar_.volume = volume;
         last_tick_time_ = tick[-1].time;
     }
     return tick;
