@@ -1,6 +1,7 @@
 #include "layouts.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "failure.h"
@@ -247,8 +248,9 @@ VELLARO_WIDE [[gnu::always_inline]] inline void cut_wide_fields(Tick& tick, cons
                               between(date_end + 1, time_end), between(time_end + 1, price_end),
                               between(price_end + 1, line_end)};
     tabbed_stamp(tick, fields);
+    static_assert(offsetof(Tick, volume) == offsetof(Tick, price) + sizeof(double));
     if (!two_short_decimals(fields.price.data(), fields.price.size(), fields.volume.data(),
-                            fields.volume.size(), separator, tick.price, tick.volume)) {
+                            fields.volume.size(), separator, &tick.price)) {
         tick.price = parse_decimal(fields.price, separator);
         tick.volume = parse_decimal(fields.volume, separator);
     }

@@ -101,15 +101,24 @@ inline constexpr auto fraction_divisors = [] {
     return divisors;
 }();
 
+// Constants read from memory, where the compiler would otherwise build them anew each time.
+alignas(16) inline constexpr std::uint8_t zeros[16] = {'0', '0', '0', '0', '0', '0', '0', '0',
+                                                       '0', '0', '0', '0', '0', '0', '0', '0'};
+alignas(16) inline constexpr std::uint8_t nines[16] = {9, 9, 9, 9, 9, 9, 9, 9,
+                                                       9, 9, 9, 9, 9, 9, 9, 9};
+
+VELLARO_WIDE inline __m128i load(const std::uint8_t (&bytes)[16]) noexcept {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
 }  // namespace wide_detail
 
 // short_decimal of two texts at once: both of 1 to 8 bytes, each read from 8 bytes that may
-// all be read. False, with nothing set, unless both are in the plain form; otherwise each
-// value is the one short_decimal gives.
+// all be read. False, with nothing set, unless both are in the plain form; otherwise
+// values[0] and values[1] are the ones short_decimal gives.
 VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first_size,
                                             const char* second, std::size_t second_size,
-                                            char separator, double& first_value,
-                                            double& second_value) noexcept {
+                                            char separator, double* values) noexcept {
     using namespace wide_detail;
     if (((first_size - 1) | (second_size - 1)) >= 8) return false;  // either not 1 to 8
     std::uint64_t first_bytes, second_bytes;
@@ -133,9 +142,9 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
         _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(digit_shuffles[second_form]),
                                     static_cast<long long>(digit_shuffles[first_form])),
                      _mm_set_epi64x(0x0808080808080808, 0));
-    const __m128i digits = _mm_shuffle_epi8(_mm_sub_epi8(text, _mm_set1_epi8('0')), shuffle);
+    const __m128i digits = _mm_shuffle_epi8(_mm_sub_epi8(text, load(zeros)), shuffle);
     // Any byte above 9 was no digit.
-    const __m128i above_nine = _mm_subs_epu8(digits, _mm_set1_epi8(9));
+    const __m128i above_nine = _mm_subs_epu8(digits, load(nines));
     if (!_mm_testz_si128(above_nine, above_nine)) return false;
     // Pairs, fours and the eight of each text combined, the first digit the most significant.
     const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi16(0x010A));
@@ -143,11 +152,10 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
     const __m128i eights =
         _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_set1_epi32(0x00012710));
     // Both divided at once; a text without fraction digits is divided by 1, which is exact.
-    const __m128d values =
+    const __m128d quotients =
         _mm_div_pd(_mm_cvtepi32_pd(eights),
                    _mm_set_pd(fraction_divisors[second_form], fraction_divisors[first_form]));
-    first_value = _mm_cvtsd_f64(values);
-    second_value = _mm_cvtsd_f64(_mm_unpackhi_pd(values, values));
+    _mm_storeu_pd(values, quotients);
     return true;
 }
 

@@ -268,8 +268,7 @@ TEST(TwoShortDecimals, GiveWhatShortDecimalGivesEach) {
             both &= sizes[k] - 1 < 8 && short_decimal(texts[k], sizes[k], separator, alone[k]);
         }
         double together[2] = {-7, -7};
-        ASSERT_EQ(two_short_decimals(texts[0], sizes[0], texts[1], sizes[1], separator, together[0],
-                                     together[1]),
+        ASSERT_EQ(two_short_decimals(texts[0], sizes[0], texts[1], sizes[1], separator, together),
                   both)
             << "'" << std::string_view(texts[0], sizes[0]) << "' and '"
             << std::string_view(texts[1], sizes[1]) << "', separator " << separator;
