@@ -1,11 +1,17 @@
 #include "parallel_cutting.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vellaro {
 namespace {
@@ -133,14 +139,42 @@ class OrderedCutting {
         return !failure;
     }
 
-    // False if the work was stopped instead.
-    bool wait_for(const std::uint64_t& turn, std::uint64_t number) {
-        std::unique_lock lock(mutex_);
-        turn_passed_.wait(lock, [&] { return stopped_ || turn == number; });
+    // False if the work was stopped instead. A turn usually comes within microseconds: it
+    // is watched for a while before the thread sleeps, since waking a sleeping thread can
+    // take longer than the wait itself, and much longer on a virtual machine.
+    bool wait_for(const std::atomic<std::uint64_t>& turn, std::uint64_t number) {
+        auto came = [&] { return stopped_ || turn == number; };
+        if (!watch_for(came)) {
+            std::unique_lock lock(mutex_);
+            turn_passed_.wait(lock, came);
+        }
         return !stopped_;
     }
 
-    void pass(std::uint64_t& turn, std::uint64_t number) {
+    // Watches for about 50 microseconds; true if it came.
+    template <typename Condition>
+    static bool watch_for(const Condition& came) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        for (;;) {
+            for (int i = 0; i < 16; ++i) {
+                if (came()) return true;
+                pause();
+            }
+            if (std::chrono::steady_clock::now() > until) return false;
+        }
+    }
+
+    static void pause() noexcept {
+#if defined(__SSE2__)
+        _mm_pause();  // lets the other thread of the core run meanwhile
+#else
+        std::this_thread::yield();
+#endif
+    }
+
+    // Set under the lock, so that a thread that checked the turn there and went to sleep
+    // is woken; a watching thread reads it without the lock.
+    void pass(std::atomic<std::uint64_t>& turn, std::uint64_t number) {
         {
             std::lock_guard lock(mutex_);
             turn = number + 1;
@@ -169,9 +203,9 @@ class OrderedCutting {
 
     std::mutex mutex_;
     std::condition_variable turn_passed_;
-    std::uint64_t read_turn_ = 0;
-    std::uint64_t fold_turn_ = 0;
-    bool stopped_ = false;
+    std::atomic<std::uint64_t> read_turn_ = 0;
+    std::atomic<std::uint64_t> fold_turn_ = 0;
+    std::atomic<bool> stopped_ = false;
     unsigned started_cutters_ = 0;  // 0 until every cutter thread that could start has
     std::exception_ptr failure_;
 };
