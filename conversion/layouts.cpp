@@ -233,27 +233,30 @@ void cut_each_line(std::string_view text, char mark, char separator, std::vector
 
 // The tick of a line of the usual form, its 64 bytes looked at: exactly four tabs, at the
 // places `tabs` gives, before its CR at p + length, and 8 more bytes readable after the 64.
-// Price and volume are read together.
-VELLARO_WIDE [[gnu::always_inline]] inline void cut_wide_fields(Tick& tick, const char* p,
-                                                                std::uint64_t tabs, unsigned length,
-                                                                char separator) {
+// Price and volume are read together. False, with the tick partly set, where the time or a
+// number is not of its plain form: the line is then cut as cut_line cuts it, so that this
+// path holds little beyond what it needs.
+VELLARO_WIDE [[gnu::always_inline]] inline bool wide_tick(Tick& tick, const char* p,
+                                                          std::uint64_t tabs, unsigned length,
+                                                          char separator) {
     std::array<const char*, 4> marks;
     for (const char*& mark : marks) {
         mark = p + _tzcnt_u64(tabs);
         tabs = _blsr_u64(tabs);
     }
     const auto [name_end, date_end, time_end, price_end] = marks;
-    const char* line_end = p + length;
-    const TabbedFields fields{between(p, name_end), between(name_end + 1, date_end),
-                              between(date_end + 1, time_end), between(time_end + 1, price_end),
-                              between(price_end + 1, line_end)};
-    tabbed_stamp(tick, fields);
-    static_assert(offsetof(Tick, volume) == offsetof(Tick, price) + sizeof(double));
-    if (!two_short_decimals(fields.price.data(), fields.price.size(), fields.volume.data(),
-                            fields.volume.size(), separator, &tick.price)) {
-        tick.price = parse_decimal(fields.price, separator);
-        tick.volume = parse_decimal(fields.volume, separator);
+    tick.name = between(p, name_end);
+    tick.date = between(name_end + 1, date_end);
+    if (!four_digit_time(between(date_end + 1, time_end), tick.hour, tick.minute) ||
+        tick.hour >= 24 || tick.minute >= 60) {
+        return false;
     }
+    tick.time = minute_times[tick.hour * 60u + tick.minute];
+    const std::string_view price = between(time_end + 1, price_end);
+    const std::string_view volume = between(price_end + 1, p + length);
+    static_assert(offsetof(Tick, volume) == offsetof(Tick, price) + sizeof(double));
+    return two_short_decimals(price.data(), price.size(), volume.data(), volume.size(), separator,
+                              &tick.price);
 }
 
 // Cuts the lines of text that start 72 bytes or more before its end, each from one look at
@@ -272,9 +275,7 @@ VELLARO_WIDE const char* cut_tabbed_wide(std::string_view text, char separator,
         const std::uint64_t tabs = _bzhi_u64(look.marks, length);
         Tick& tick = ticks.emplace_back();
         try {
-            if (_mm_popcnt_u64(tabs) == 4) {
-                cut_wide_fields(tick, p, tabs, length, separator);
-            } else {
+            if (_mm_popcnt_u64(tabs) != 4 || !wide_tick(tick, p, tabs, length, separator)) {
                 tick = cut_tabbed(between(p, p + length), separator);
             }
         } catch (...) {
