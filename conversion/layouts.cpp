@@ -104,8 +104,8 @@ bool four_digit_time(std::string_view time, std::uint16_t& hour, std::uint16_t& 
     return true;
 }
 
-// Name, date and time: everything of a tabbed tick but its two numbers.
-[[gnu::always_inline]] inline void tabbed_stamp(Tick& tick, const TabbedFields& fields) {
+[[gnu::always_inline]] inline void tabbed_tick(Tick& tick, const TabbedFields& fields,
+                                               const char* readable_end, char separator) {
     tick.name = fields.name;
     tick.date = fields.date;
     if (!four_digit_time(fields.time, tick.hour, tick.minute)) {
@@ -113,11 +113,6 @@ bool four_digit_time(std::string_view time, std::uint16_t& hour, std::uint16_t& 
         tick.minute = time_part(part(fields.time, 2, 2));
     }
     tick.time = tick_time(tick.hour, tick.minute);
-}
-
-[[gnu::always_inline]] inline void tabbed_tick(Tick& tick, const TabbedFields& fields,
-                                               const char* readable_end, char separator) {
-    tabbed_stamp(tick, fields);
     tick.price = parse_decimal_in(fields.price, readable_end, separator);
     tick.volume = parse_decimal_in(fields.volume, readable_end, separator);
 }
@@ -203,13 +198,6 @@ const char* cut_tabbed_at(Tick& tick, MarkScanner& tabs, const char* p, const ch
     return line.end;
 }
 
-// Where the line that ends at line_end is followed by the next one.
-const char* next_line(const char* line_end, const char* end) noexcept {
-    const char* p = line_end == end ? end : line_end + 1;
-    if (p != end && *p == '\n') ++p;  // the LF of a CR LF
-    return p;
-}
-
 // cut_at is the cutting of one layout, made for each so that each loop stays small.
 template <auto cut_at>
 void cut_each_line(std::string_view text, char mark, char separator, std::vector<Tick>& ticks) {
@@ -225,7 +213,8 @@ void cut_each_line(std::string_view text, char mark, char separator, std::vector
             ticks.pop_back();
             throw;
         }
-        p = next_line(line_end, end);
+        p = line_end == end ? end : line_end + 1;
+        if (p != end && *p == '\n') ++p;  // the LF of a CR LF
     }
 }
 
