@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "check.h"
 #include "conversion/failure.h"
 #include "conversion/numbers.h"
+#include "conversion/wide_lines.h"
 #include "exact_decimal.h"
 
 using namespace vellaro;
@@ -107,6 +109,29 @@ Expected expected_outcome(const ReadDecimal& read) {
     return Expected::nearest;
 }
 
+// The two-at-once read of a short text, paired with a plain one and then with itself,
+// where the processor has it: what it takes must be what parse_decimal gives.
+void check_two_at_once(std::string_view text, char separator, bool accepted, double got,
+                       const std::string& context) {
+#if VELLARO_HAS_WIDE_LINES
+    if (!wide_lines_supported() || text.empty() || text.size() > 8) return;
+    char padded[8] = {};
+    std::memcpy(padded, text.data(), text.size());
+    const char one[8] = {'1'};
+    double values[2];
+    if (two_short_decimals(padded, text.size(), one, 1, separator, values) &&
+        (!accepted || values[0] != got || values[1] != 1)) {
+        property_failed(context + ": read two at a time, not as parse_decimal reads it");
+    }
+    if (two_short_decimals(padded, text.size(), padded, text.size(), separator, values) &&
+        (!accepted || values[0] != got || values[1] != got)) {
+        property_failed(context + ": read with itself, not as parse_decimal reads it");
+    }
+#else
+    (void)text, (void)separator, (void)accepted, (void)got, (void)context;
+#endif
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -124,6 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Failure& failure) {
         message = failure.message();
     }
+
+    check_two_at_once(text, separator, accepted, got, context);
 
     ReadDecimal read = read_by_rule(text, separator);
     Expected expected = expected_outcome(read);
