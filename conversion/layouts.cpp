@@ -1,6 +1,7 @@
 #include "layouts.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -230,8 +231,8 @@ VELLARO_WIDE [[gnu::always_inline]] inline bool wide_tick(Tick& tick, const char
                                                           char separator) {
     std::array<const char*, 4> marks;
     for (const char*& mark : marks) {
-        mark = p + _tzcnt_u64(tabs);
-        tabs = _blsr_u64(tabs);
+        mark = p + __builtin_ctzll(tabs);  // never 0: four tabs are set
+        tabs &= tabs - 1;
     }
     const auto [name_end, date_end, time_end, price_end] = marks;
     tick.name = between(p, name_end);
@@ -260,11 +261,11 @@ VELLARO_WIDE const char* cut_tabbed_wide(std::string_view text, char separator,
     while (end - p >= 72) {
         const LineLook look = look_at_line(p, '\t');
         if (look.crs == 0) return p;
-        const unsigned length = static_cast<unsigned>(_tzcnt_u64(look.crs));
-        const std::uint64_t tabs = _bzhi_u64(look.marks, length);
+        const unsigned length = static_cast<unsigned>(__builtin_ctzll(look.crs));
+        const std::uint64_t tabs = look.marks & ((std::uint64_t{1} << length) - 1);
         Tick& tick = ticks.emplace_back();
         try {
-            if (_mm_popcnt_u64(tabs) != 4 || !wide_tick(tick, p, tabs, length, separator)) {
+            if (std::popcount(tabs) != 4 || !wide_tick(tick, p, tabs, length, separator)) {
                 tick = cut_tabbed(between(p, p + length), separator);
             }
         } catch (...) {

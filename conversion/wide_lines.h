@@ -1,6 +1,6 @@
 #pragma once
 
-// Cutting aids for x86-64 processors with 256-bit integer compares (AVX2, with BMI and
+// Cutting aids for x86 processors with 256-bit integer compares (AVX2, with BMI and
 // POPCNT): a short line's marks from one look at its 64 bytes, and two short decimals
 // read at once. Code that uses them is compiled for those processors with VELLARO_WIDE and
 // run only where wide_lines_supported() says the processor has them.
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define VELLARO_HAS_WIDE_LINES 1
 #include <immintrin.h>
 #define VELLARO_WIDE [[gnu::target("avx2,bmi,bmi2,popcnt")]]
