@@ -359,7 +359,7 @@ void cut_lines(std::uint8_t code, std::string_view text, char separator, std::ve
         cut_each_line<cut_quoted_at>(text, ',', separator, ticks);
     } else {
 #if VELLARO_HAS_WIDE_LINES
-        if (wide_lines_supported()) {
+        if ((separator == ',' || separator == '.') && wide_lines_supported()) {
             const char* const end = text.data() + text.size();
             text = between(cut_tabbed_wide(text, separator, ticks), end);
         }

@@ -114,8 +114,8 @@ VELLARO_WIDE inline __m128i load(const std::uint8_t (&bytes)[16]) noexcept {
 }  // namespace wide_detail
 
 // short_decimal of two texts at once: both of 1 to 8 bytes, each read from 8 bytes that may
-// all be read. False, with nothing set, unless both are in the plain form; otherwise
-// values[0] and values[1] are the ones short_decimal gives.
+// all be read, with ',' or '.' as the separator. False, with nothing set, unless both are
+// in the plain form; otherwise values[0] and values[1] are the ones short_decimal gives.
 VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first_size,
                                             const char* second, std::size_t second_size,
                                             char separator, double* values) noexcept {
