@@ -72,10 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char separator = layout_separator(code);
     const unsigned cutters = data[1] % 4;
     const unsigned serial_blocks = data[0] / 3 % 4;
-    const std::size_t block_size = 1 + data[1] / 4 % 64;
+    // Blocks of a few bytes shift every line over their ends; blocks that hold the whole
+    // input let whole runs of lines be cut at once, as on the wide path.
+    const std::size_t block_size = data[1] & 0x80 ? 4096 : 1 + data[1] / 4 % 32;
     std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
 
-    MemoryFile file(input);
+    static MemoryFile file;  // kept from input to input: a file made anew costs more
+    file.reset(input);
     Cut expected = cut_one_by_one(reference_lines(input), code, separator);
     Cut got = cut_in_blocks(file, block_size, cutters, serial_blocks, code, separator);
     if (got.message != expected.message) {

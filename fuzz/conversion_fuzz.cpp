@@ -59,14 +59,23 @@ struct Outcome {
     std::uint8_t code = untouched_code;
 };
 
+// The files are kept from input to input: one made anew costs more than a whole run.
 Outcome convert(std::string_view input_text, int period, bool last_bar) {
-    MemoryFile input(input_text);
-    MemoryFile output;
+    static MemoryFile input, output;
+    input.reset(input_text);
+    output.reset({});
     MemoryHost host(input, output, period, last_bar);
     Outcome outcome;
     set_decimal_separator(outside_separator);
     try {
-        run_conversion(host, outcome.code);
+        // With the last bar, in buffers kept from run to run as vellaro-convert keeps them;
+        // without, in fresh ones as the window's runs have them.
+        static RunBuffers kept;
+        if (last_bar) {
+            run_conversion(host, outcome.code, kept);
+        } else {
+            run_conversion(host, outcome.code);
+        }
         outcome.succeeded = true;
     } catch (const Failure& failure) {
         outcome.message = failure.message();

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool ask_twice = data[0] & 0x40;
     std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    MemoryFile file(input);
+    static MemoryFile file;  // kept from input to input: a file made anew costs more
+    file.reset(input);
     InputFile opened = InputFile::open(file.file_spec());
     LineReader reader(opened, block_size);
     std::vector<std::string> got = read_all(reader, ask_twice);

@@ -20,10 +20,16 @@ MemoryFile::MemoryFile(std::string_view contents)
     : descriptor_(::memfd_create("vellaro-fuzz", MFD_CLOEXEC)) {
     if (descriptor_ < 0) give_up("memfd_create");
     name_ = "/proc/self/fd/" + std::to_string(descriptor_);
-    while (!contents.empty()) {
-        ssize_t written = ::write(descriptor_, contents.data(), contents.size());
-        if (written <= 0) give_up("write");
+    reset(contents);
+}
+
+void MemoryFile::reset(std::string_view contents) {
+    if (::ftruncate(descriptor_, 0) != 0) give_up("ftruncate");
+    for (off_t offset = 0; !contents.empty();) {
+        ssize_t written = ::pwrite(descriptor_, contents.data(), contents.size(), offset);
+        if (written <= 0) give_up("pwrite");
         contents.remove_prefix(static_cast<std::size_t>(written));
+        offset += written;
     }
 }
 

@@ -16,6 +16,10 @@ class MemoryFile {
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
 
+    // Gives the file these contents in place of what it held, keeping its descriptor, so
+    // that a target may keep its files from one input to the next.
+    void reset(std::string_view contents);
+
     FileSpec file_spec() const { return FileSpec{name_}; }
     std::string contents() const;
 
