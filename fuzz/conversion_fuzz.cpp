@@ -59,10 +59,8 @@ struct Outcome {
     std::uint8_t code = untouched_code;
 };
 
-// The files are kept from input to input: one made anew costs more than a whole run.
-Outcome convert(std::string_view input_text, int period, bool last_bar) {
-    static MemoryFile input, output;
-    input.reset(input_text);
+Outcome convert(const MemoryFile& input, int period, bool last_bar) {
+    static MemoryFile output;  // kept from run to run: a file made anew costs more than a run
     output.reset({});
     MemoryHost host(input, output, period, last_bar);
     Outcome outcome;
@@ -260,8 +258,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!header.empty()) input += "\r\n";
     input.append(reinterpret_cast<const char*>(data + 2), size - 2);
 
+    static MemoryFile input_file;  // kept, as the output is; no run writes to it
+    input_file.reset(input);
     for (bool last_bar : {false, true}) {
-        compare(convert(input, period, last_bar), model(input, period, last_bar), last_bar);
+        compare(convert(input_file, period, last_bar), model(input, period, last_bar), last_bar);
     }
     return 0;
 }
