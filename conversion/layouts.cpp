@@ -241,7 +241,7 @@ VELLARO_WIDE [[gnu::always_inline]] inline bool wide_tick(Tick& tick, const char
         tick.hour >= 24 || tick.minute >= 60) {
         return false;
     }
-    tick.time = minute_times[tick.hour * 60u + tick.minute];
+    tick.time = minute_times[tick.hour * 60u + tick.minute];  // tick_time, without its throw
     const std::string_view price = between(time_end + 1, price_end);
     const std::string_view volume = between(price_end + 1, p + length);
     static_assert(offsetof(Tick, volume) == offsetof(Tick, price) + sizeof(double));

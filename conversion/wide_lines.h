@@ -101,16 +101,6 @@ inline constexpr auto fraction_divisors = [] {
     return divisors;
 }();
 
-// Constants read from memory, where the compiler would otherwise build them anew each time.
-alignas(16) inline constexpr std::uint8_t zeros[16] = {'0', '0', '0', '0', '0', '0', '0', '0',
-                                                       '0', '0', '0', '0', '0', '0', '0', '0'};
-alignas(16) inline constexpr std::uint8_t nines[16] = {9, 9, 9, 9, 9, 9, 9, 9,
-                                                       9, 9, 9, 9, 9, 9, 9, 9};
-
-VELLARO_WIDE inline __m128i load(const std::uint8_t (&bytes)[16]) noexcept {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
-}
-
 }  // namespace wide_detail
 
 // short_decimal of two texts at once: both of 1 to 8 bytes, each read from 8 bytes that may
@@ -142,9 +132,9 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
         _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(digit_shuffles[second_form]),
                                     static_cast<long long>(digit_shuffles[first_form])),
                      _mm_set_epi64x(0x0808080808080808, 0));
-    const __m128i digits = _mm_shuffle_epi8(_mm_sub_epi8(text, load(zeros)), shuffle);
+    const __m128i digits = _mm_shuffle_epi8(_mm_sub_epi8(text, _mm_set1_epi8('0')), shuffle);
     // Any byte above 9 was no digit.
-    const __m128i above_nine = _mm_subs_epu8(digits, load(nines));
+    const __m128i above_nine = _mm_subs_epu8(digits, _mm_set1_epi8(9));
     if (!_mm_testz_si128(above_nine, above_nine)) return false;
     // Pairs, fours and the eight of each text combined, the first digit the most significant.
     const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi16(0x010A));
