@@ -211,13 +211,18 @@ metainfo_is_right() {
 check "the metainfo's Italian summary, screenshot and launchable entry" metainfo_is_right
 
 # --- the installed window, on a virtual display ----------------------------------------
+# run_window XDG_DATA_DIRS
 run_window() {
-    XDG_DATA_DIRS="$usr/share:/usr/share" TEST_INSTALL_ON_DISPLAY="$usr" QT_QPA_PLATFORM=xcb \
+    XDG_DATA_DIRS="$1" TEST_INSTALL_ON_DISPLAY="$usr" QT_QPA_PLATFORM=xcb \
         xvfb-run --auto-servernum --server-args="-screen 0 800x600x24" \
         bash "$0" "$build"
 }
 check "the installed window starts from / with its icon and shows a failure in \"Vellaro\"" \
-    run_window
+    run_window "$usr/share:/usr/share"
+# Without the system's hicolor theme (its index.theme) the icon theme finds nothing: the
+# window then takes the icon installed beside the program.
+check "the installed window has its icon on a system without the hicolor theme" \
+    run_window "$usr/share"
 
 # --- an install into a prefix the user cannot write -------------------------------------
 # A folder's mode keeps the user out. As root the refused installs run without root's
