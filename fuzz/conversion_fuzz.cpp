@@ -185,6 +185,10 @@ bool model_header(const std::string& first, Expected& e) {
     return true;
 }
 
+char separator_of(std::uint8_t code) {
+    return code == 1 ? '.' : ',';
+}
+
 void write_model_bar(Expected& e, const ReferenceBars& bars, DayTime time, const Bar& bar,
                      char separator) {
     std::string line;
@@ -192,7 +196,14 @@ void write_model_bar(Expected& e, const ReferenceBars& bars, DayTime time, const
     e.outcome.output += line + "\r\n";
 }
 
-Expected model(std::string_view input, int period, bool last_bar) {
+// The expected outcomes without and with the last bar, worked out in one pass: they differ
+// only by the last bar's line after a whole run.
+struct Models {
+    Expected without_last_bar;
+    Expected with_last_bar;
+};
+
+Expected model_without_last_bar(std::string_view input, int period, ReferenceBars& bars) {
     Expected e;
     std::vector<std::string> lines = reference_lines(input);
     if (lines.empty()) lines.emplace_back();  // an empty input is one empty first line
@@ -201,8 +212,7 @@ Expected model(std::string_view input, int period, bool last_bar) {
         e.outcome.message = time_message;
         return e;
     }
-    const char separator = e.outcome.code == 1 ? '.' : ',';
-    ReferenceBars bars(period);
+    const char separator = separator_of(e.outcome.code);
     for (std::size_t i = 1; i < lines.size(); ++i) {
         Tick tick;
         try {
@@ -216,9 +226,19 @@ Expected model(std::string_view input, int period, bool last_bar) {
         DayTime end;
         if (bars.add(tick, finished, end)) write_model_bar(e, bars, end, finished, separator);
     }
-    if (last_bar) write_model_bar(e, bars, bars.last_time, bars.bar, separator);
     e.outcome.succeeded = true;
     return e;
+}
+
+Models model(std::string_view input, int period) {
+    ReferenceBars bars(period);
+    Models models{model_without_last_bar(input, period, bars), {}};
+    models.with_last_bar = models.without_last_bar;
+    Expected& with = models.with_last_bar;
+    if (with.outcome.succeeded) {
+        write_model_bar(with, bars, bars.last_time, bars.bar, separator_of(with.outcome.code));
+    }
+    return models;
 }
 
 void compare(const Outcome& got, const Expected& expected, bool last_bar) {
@@ -260,8 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static MemoryFile input_file;  // kept, as the output is; no run writes to it
     input_file.reset(input);
-    for (bool last_bar : {false, true}) {
-        compare(convert(input_file, period, last_bar), model(input, period, last_bar), last_bar);
-    }
+    const Models models = model(input, period);
+    compare(convert(input_file, period, false), models.without_last_bar, false);
+    compare(convert(input_file, period, true), models.with_last_bar, true);
     return 0;
 }
