@@ -146,7 +146,12 @@ OutputFile OutputFile::create(const FileSpec& file, const InputFile& input) {
         if (same_as_input) throw FileFailure(sharing_violation);
         if (!file.standard_stream) {
             lock_or_refuse(descriptor, LOCK_EX);
-            if (::ftruncate(descriptor, 0) != 0) throw_system_error(errno);
+            // A truncation costs the file system tens of microseconds even with nothing to
+            // cut: one left empty is spared. Its size is taken again now that it is ours,
+            // since another run may have written to it since it was opened.
+            if (file_status(descriptor).st_size != 0 && ::ftruncate(descriptor, 0) != 0) {
+                throw_system_error(errno);
+            }
         }
     }
     return OutputFile(guard.release());
