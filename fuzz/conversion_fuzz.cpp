@@ -60,8 +60,9 @@ struct Outcome {
 };
 
 Outcome convert(const MemoryFile& input, int period, bool last_bar) {
-    static MemoryFile output;  // kept from run to run: a file made anew costs more than a run
-    output.reset({});
+    // Kept from run to run, since a file made anew costs more than a run, and not emptied
+    // here: each run must cut what the run before wrote.
+    static MemoryFile output;
     MemoryHost host(input, output, period, last_bar);
     Outcome outcome;
     set_decimal_separator(outside_separator);

@@ -43,8 +43,8 @@ std::string MemoryFile::contents() const {
     for (off_t offset = 0;;) {
         ssize_t count = ::pread(descriptor_, block, sizeof block, offset);
         if (count < 0) give_up("pread");
-        if (count == 0) return text;
         text.append(block, static_cast<std::size_t>(count));
+        if (count < static_cast<ssize_t>(sizeof block)) return text;  // nobody else writes
         offset += count;
     }
 }
