@@ -249,33 +249,50 @@ VELLARO_WIDE [[gnu::always_inline]] inline bool wide_tick(Tick& tick, const char
                               &tick.price);
 }
 
-// Cuts the lines of text that start 72 bytes or more before its end, each from one look at
-// its 64 bytes, with room after them for the 8 bytes read from a number that starts there;
-// a line not of the usual form there is cut as cut_line cuts it. Gives where the lines it
-// left start: near the end, or at a line longer than the look, where the scanner, which
-// handles long lines better, takes over.
-VELLARO_WIDE const char* cut_tabbed_wide(std::string_view text, char separator,
-                                         std::vector<Tick>& ticks) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
+// Where a run of usual lines stopped: at a line of another form, `length` bytes before its
+// CR, or where the look goes no further (the last 72 bytes, or a line longer than the look).
+struct WideStop {
+    const char* p;
+    bool other_form;
+    unsigned length;
+};
+
+// Cuts the lines of the usual form from p on, each from one look at its 64 bytes, while they
+// start 72 bytes or more before the end: room for the 8 bytes read from a number that starts
+// there. Nothing in the loop calls out, so that its constants stay in registers.
+VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separator,
+                                      std::vector<Tick>& ticks) {
     while (end - p >= 72) {
         const LineLook look = look_at_line(p, '\t');
-        if (look.crs == 0) return p;
+        if (look.crs == 0) break;
         const unsigned length = static_cast<unsigned>(__builtin_ctzll(look.crs));
         const std::uint64_t tabs = look.marks & ((std::uint64_t{1} << length) - 1);
         Tick& tick = ticks.emplace_back();
-        try {
-            if (std::popcount(tabs) != 4 || !wide_tick(tick, p, tabs, length, separator)) {
-                tick = cut_tabbed(between(p, p + length), separator);
-            }
-        } catch (...) {
+        if (std::popcount(tabs) != 4 || !wide_tick(tick, p, tabs, length, separator)) {
             ticks.pop_back();
-            throw;
+            return {p, true, length};
         }
         p += length + 1;      // never past the end: the CR came 8 bytes or more before it
         if (*p == '\n') ++p;  // the LF of a CR LF
     }
-    return p;
+    return {p, false, 0};
+}
+
+// Cuts the lines of text that start 72 bytes or more before its end; a line not of the usual
+// form there is cut as cut_line cuts it. Gives where the lines it left start: near the end,
+// or at a line longer than the look, where the scanner, which handles long lines better,
+// takes over.
+VELLARO_WIDE const char* cut_tabbed_wide(std::string_view text, char separator,
+                                         std::vector<Tick>& ticks) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (;;) {
+        const WideStop stop = cut_usual_lines(p, end, separator, ticks);
+        if (!stop.other_form) return stop.p;
+        ticks.push_back(cut_tabbed(between(stop.p, stop.p + stop.length), separator));
+        p = stop.p + stop.length + 1;
+        if (*p == '\n') ++p;
+    }
 }
 
 #endif
