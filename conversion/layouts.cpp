@@ -89,13 +89,10 @@ struct TabbedFields {
     tick.time = tick_time(tick.hour, tick.minute);
 }
 
-// The time text's usual HHMM, four digits: hour and minute at once, with none of the
-// integer parse's other forms to test for. A byte is a digit when, its '0' taken away, it
-// has no high half, neither as it is nor with 6 added.
-bool four_digit_time(std::string_view time, std::uint16_t& hour, std::uint16_t& minute) noexcept {
-    if (time.size() < 4) return false;
-    std::uint32_t bytes;
-    std::memcpy(&bytes, time.data(), 4);
+// Hour and minute from four bytes in memory order, two digits each, at once, with none of
+// the integer parse's other forms to test for. A byte is a digit when, its '0' taken away,
+// it has no high half, neither as it is nor with 6 added.
+bool two_digit_pairs(std::uint32_t bytes, std::uint16_t& hour, std::uint16_t& minute) noexcept {
     const std::uint32_t digits = bytes ^ 0x30303030;
     if (((digits | (digits + 0x06060606)) & 0xF0F0F0F0) != 0) return false;
     // Each pair, its first digit the lower byte, becomes its value in that byte.
@@ -103,6 +100,14 @@ bool four_digit_time(std::string_view time, std::uint16_t& hour, std::uint16_t& 
     hour = static_cast<std::uint16_t>(pairs & 0xFF);
     minute = static_cast<std::uint16_t>((pairs >> 16) & 0xFF);
     return true;
+}
+
+// The time text's usual HHMM.
+bool four_digit_time(std::string_view time, std::uint16_t& hour, std::uint16_t& minute) noexcept {
+    if (time.size() < 4) return false;
+    std::uint32_t bytes;
+    std::memcpy(&bytes, time.data(), 4);
+    return two_digit_pairs(bytes, hour, minute);
 }
 
 [[gnu::always_inline]] inline void tabbed_tick(Tick& tick, const TabbedFields& fields,
@@ -221,33 +226,84 @@ void cut_each_line(std::string_view text, char mark, char separator, std::vector
 
 #if VELLARO_HAS_WIDE_LINES
 
-// The tick of a line of the usual form, its 64 bytes looked at: exactly four tabs, at the
-// places `tabs` gives, before its CR at p + length, and 8 more bytes readable after the 64.
-// Price and volume are read together. False, with the tick partly set, where the time or a
-// number is not of its plain form: the line is then cut as cut_line cuts it, so that this
-// path holds little beyond what it needs.
-VELLARO_WIDE [[gnu::always_inline]] inline bool wide_tick(Tick& tick, const char* p,
-                                                          std::uint64_t tabs, unsigned length,
-                                                          char separator) {
-    std::array<const char*, 4> marks;
-    for (const char*& mark : marks) {
-        mark = p + __builtin_ctzll(tabs);  // never 0: four tabs are set
-        tabs &= tabs - 1;
+// The wide cut of each layout: its mark, whether a line's marks before its CR are as many as
+// its usual form has, the tick of a line of that form, and the cut of any other line.
+// A line of the usual form lies in the 64 bytes looked at, with 8 more bytes readable after
+// them. The tick is false, with the tick partly set, where the time or a number is not of
+// its plain form: the line is then cut as cut_line cuts it, so that this path holds little
+// beyond what it needs.
+struct WideTabbed {
+    static constexpr char mark = '\t';
+
+    VELLARO_WIDE static bool marks_fit(std::uint64_t tabs) noexcept {
+        return std::popcount(tabs) == 4;
     }
-    const auto [name_end, date_end, time_end, price_end] = marks;
-    tick.name = between(p, name_end);
-    tick.date = between(name_end + 1, date_end);
-    if (!four_digit_time(between(date_end + 1, time_end), tick.hour, tick.minute) ||
-        tick.hour >= 24 || tick.minute >= 60) {
-        return false;
+
+    // Price and volume are read together.
+    VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p,
+                                                         std::uint64_t tabs, unsigned length,
+                                                         char separator) {
+        std::array<const char*, 4> marks;
+        for (const char*& mark : marks) {
+            mark = p + __builtin_ctzll(tabs);  // never 0: four tabs are set
+            tabs &= tabs - 1;
+        }
+        const auto [name_end, date_end, time_end, price_end] = marks;
+        tick.name = between(p, name_end);
+        tick.date = between(name_end + 1, date_end);
+        if (!four_digit_time(between(date_end + 1, time_end), tick.hour, tick.minute) ||
+            tick.hour >= 24 || tick.minute >= 60) {
+            return false;
+        }
+        tick.time = minute_times[tick.hour * 60u + tick.minute];  // tick_time, without its throw
+        const std::string_view price = between(time_end + 1, price_end);
+        const std::string_view volume = between(price_end + 1, p + length);
+        static_assert(offsetof(Tick, volume) == offsetof(Tick, price) + sizeof(double));
+        return two_short_decimals(price.data(), price.size(), volume.data(), volume.size(),
+                                  separator, &tick.price);
     }
-    tick.time = minute_times[tick.hour * 60u + tick.minute];  // tick_time, without its throw
-    const std::string_view price = between(time_end + 1, price_end);
-    const std::string_view volume = between(price_end + 1, p + length);
-    static_assert(offsetof(Tick, volume) == offsetof(Tick, price) + sizeof(double));
-    return two_short_decimals(price.data(), price.size(), volume.data(), volume.size(), separator,
-                              &tick.price);
-}
+
+    static Tick cut_other(std::string_view line, char separator) {
+        return cut_tabbed(line, separator);
+    }
+};
+
+// Two commas or more (later ones are in the fields it does not read), a stamp of 15 bytes or
+// more whose hour and minute are two digits each, and a quoted price of 1 to 8 bytes. The
+// date is the stamp's 8 bytes after its first.
+struct WideQuoted {
+    static constexpr char mark = ',';
+
+    VELLARO_WIDE static bool marks_fit(std::uint64_t commas) noexcept {
+        return std::popcount(commas) >= 2;
+    }
+
+    VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p,
+                                                         std::uint64_t commas, unsigned,
+                                                         char separator) {
+        const char* const stamp_end = p + __builtin_ctzll(commas);
+        const char* const price_end = p + __builtin_ctzll(commas & (commas - 1));
+        const char* const price = stamp_end + 2;  // inside the quotes, whatever they are
+        const std::ptrdiff_t price_size = price_end - 1 - price;
+        if (stamp_end - p < 15 || price_size < 1 || price_size > 8) return false;
+        // The stamp's bytes 10 and 11, hour, and 13 and 14, minute.
+        std::uint64_t clock;
+        std::memcpy(&clock, p + 10, 8);
+        const auto hhmm =
+            static_cast<std::uint32_t>((clock & 0xFFFF) | ((clock >> 8) & 0xFFFF0000));
+        if (!two_digit_pairs(hhmm, tick.hour, tick.minute) || tick.hour >= 24 ||
+            tick.minute >= 60) {
+            return false;
+        }
+        tick.time = minute_times[tick.hour * 60u + tick.minute];
+        tick.date = between(p + 1, p + 9);
+        return short_decimal(price, static_cast<std::size_t>(price_size), separator, tick.price);
+    }
+
+    static Tick cut_other(std::string_view line, char separator) {
+        return cut_quoted(line, separator);
+    }
+};
 
 // Where a run of usual lines stopped: at a line of another form, `length` bytes before its
 // CR, or where the look goes no further (the last 72 bytes, or a line longer than the look).
@@ -260,15 +316,16 @@ struct WideStop {
 // Cuts the lines of the usual form from p on, each from one look at its 64 bytes, while they
 // start 72 bytes or more before the end: room for the 8 bytes read from a number that starts
 // there. Nothing in the loop calls out, so that its constants stay in registers.
+template <typename Layout>
 VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separator,
                                       std::vector<Tick>& ticks) {
     while (end - p >= 72) {
-        const LineLook look = look_at_line(p, '\t');
+        const LineLook look = look_at_line(p, Layout::mark);
         if (look.crs == 0) break;
         const unsigned length = static_cast<unsigned>(__builtin_ctzll(look.crs));
-        const std::uint64_t tabs = look.marks & ((std::uint64_t{1} << length) - 1);
+        const std::uint64_t marks = look.marks & ((std::uint64_t{1} << length) - 1);
         Tick& tick = ticks.emplace_back();
-        if (std::popcount(tabs) != 4 || !wide_tick(tick, p, tabs, length, separator)) {
+        if (!Layout::marks_fit(marks) || !Layout::tick(tick, p, marks, length, separator)) {
             ticks.pop_back();
             return {p, true, length};
         }
@@ -282,14 +339,14 @@ VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separ
 // form there is cut as cut_line cuts it. Gives where the lines it left start: near the end,
 // or at a line longer than the look, where the scanner, which handles long lines better,
 // takes over.
-VELLARO_WIDE const char* cut_tabbed_wide(std::string_view text, char separator,
-                                         std::vector<Tick>& ticks) {
+template <typename Layout>
+VELLARO_WIDE const char* cut_wide(std::string_view text, char separator, std::vector<Tick>& ticks) {
     const char* p = text.data();
     const char* const end = p + text.size();
     for (;;) {
-        const WideStop stop = cut_usual_lines(p, end, separator, ticks);
+        const WideStop stop = cut_usual_lines<Layout>(p, end, separator, ticks);
         if (!stop.other_form) return stop.p;
-        ticks.push_back(cut_tabbed(between(stop.p, stop.p + stop.length), separator));
+        ticks.push_back(Layout::cut_other(between(stop.p, stop.p + stop.length), separator));
         p = stop.p + stop.length + 1;
         if (*p == '\n') ++p;
     }
@@ -372,15 +429,19 @@ Tick cut_line(std::uint8_t code, std::string_view line, char separator) {
 }
 
 void cut_lines(std::uint8_t code, std::string_view text, char separator, std::vector<Tick>& ticks) {
-    if (code == layout::quoted) {
+    const bool quoted = code == layout::quoted;
+#if VELLARO_HAS_WIDE_LINES
+    // The wide cut reads numbers eight bytes at a time, as short_decimal does.
+    if ((separator == ',' || separator == '.') && wide_lines_supported()) {
+        const char* const end = text.data() + text.size();
+        const char* const left = quoted ? cut_wide<WideQuoted>(text, separator, ticks)
+                                        : cut_wide<WideTabbed>(text, separator, ticks);
+        text = between(left, end);
+    }
+#endif
+    if (quoted) {
         cut_each_line<cut_quoted_at>(text, ',', separator, ticks);
     } else {
-#if VELLARO_HAS_WIDE_LINES
-        if ((separator == ',' || separator == '.') && wide_lines_supported()) {
-            const char* const end = text.data() + text.size();
-            text = between(cut_tabbed_wide(text, separator, ticks), end);
-        }
-#endif
         cut_each_line<cut_tabbed_at>(text, '\t', separator, ticks);
     }
 }

@@ -147,6 +147,24 @@ TEST(CutLines, QuotedLinesCutAsLineByLine) {
           "\"D1234567 1:5\",\"7.25\","}) {
         lines.push_back(odd);
     }
+    // Stamps around the usual one: the time's forms and places, the date's length.
+    for (const char* stamp :
+         {"D1234567 10:05:00", "D1234567 1:05:00", "D1234567 24:00:00", "D1234567 23:60:00",
+          "D1234567 10:5:00", "D1234567 10:05", "D1234567 10:0", "D1234567 1005",
+          "D1234567 ab:cd:ef", "D1234567 10-05-00", "D1234567  9:05:00", "D1234567 09:05:00x",
+          "D1234567 0:00:00", "D123456 10:05:00", "D12345678 10:05:00", "D1234567 10:05:0",
+          "D1234567 10105000", "D1234567 12345678"}) {
+        lines.push_back("\"" + std::string(stamp) + "\",\"7.25\",\"1\"");
+    }
+    // Prices quoted otherwise, or not at all.
+    for (const char* price : {"''", "'7.25'", "7.25", "\"\"", "\"7\"", "\"7", "7\"", "\"\"\""}) {
+        lines.push_back("\"D1234567 10:05:00\"," + std::string(price) + ",\"1\"");
+    }
+    // One comma only, late in the look, with digits after the line's CR where a second
+    // comma's price would be.
+    for (std::size_t spaces : {34, 37, 41}) {
+        lines.push_back("\"D1234567 10:05:00\"" + std::string(spaces, ' ') + ",\r12345678,9");
+    }
     lines.push_back("\"" + std::string(70, 'S') + "\",\"1.5\",\"1\"");
     // Lines that end around the 64th byte from their start, a field or a mark beyond it.
     for (std::size_t size = 58; size <= 67; ++size) {
