@@ -242,7 +242,7 @@ struct WideTabbed {
     // Price and volume are read together.
     VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p,
                                                          std::uint64_t tabs, unsigned length,
-                                                         char separator) {
+                                                         const ShortDecimalConstants& numbers) {
         std::array<const char*, 4> marks;
         for (const char*& mark : marks) {
             mark = p + __builtin_ctzll(tabs);  // never 0: four tabs are set
@@ -259,8 +259,8 @@ struct WideTabbed {
         const std::string_view price = between(time_end + 1, price_end);
         const std::string_view volume = between(price_end + 1, p + length);
         static_assert(offsetof(Tick, volume) == offsetof(Tick, price) + sizeof(double));
-        return two_short_decimals(price.data(), price.size(), volume.data(), volume.size(),
-                                  separator, &tick.price);
+        return two_short_decimals(price.data(), price.size(), volume.data(), volume.size(), numbers,
+                                  &tick.price);
     }
 
     static Tick cut_other(std::string_view line, char separator) {
@@ -280,7 +280,7 @@ struct WideQuoted {
 
     VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p,
                                                          std::uint64_t commas, unsigned,
-                                                         char separator) {
+                                                         const ShortDecimalConstants& numbers) {
         const char* const stamp_end = p + __builtin_ctzll(commas);
         const char* const price_end = p + __builtin_ctzll(commas & (commas - 1));
         const char* const price = stamp_end + 2;  // inside the quotes, whatever they are
@@ -297,7 +297,8 @@ struct WideQuoted {
         }
         tick.time = minute_times[tick.hour * 60u + tick.minute];
         tick.date = between(p + 1, p + 9);
-        return short_decimal(price, static_cast<std::size_t>(price_size), separator, tick.price);
+        return short_decimal(price, static_cast<std::size_t>(price_size), numbers.separator,
+                             tick.price);
     }
 
     static Tick cut_other(std::string_view line, char separator) {
@@ -319,13 +320,14 @@ struct WideStop {
 template <typename Layout>
 VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separator,
                                       std::vector<Tick>& ticks) {
+    const ShortDecimalConstants numbers = short_decimal_constants(separator);
     while (end - p >= 72) {
         const LineLook look = look_at_line(p, Layout::mark);
         if (look.crs == 0) break;
         const unsigned length = static_cast<unsigned>(__builtin_ctzll(look.crs));
         const std::uint64_t marks = look.marks & ((std::uint64_t{1} << length) - 1);
         Tick& tick = ticks.emplace_back();
-        if (!Layout::marks_fit(marks) || !Layout::tick(tick, p, marks, length, separator)) {
+        if (!Layout::marks_fit(marks) || !Layout::tick(tick, p, marks, length, numbers)) {
             ticks.pop_back();
             return {p, true, length};
         }

@@ -103,12 +103,30 @@ inline constexpr auto fraction_divisors = [] {
 
 }  // namespace wide_detail
 
+// What reading short decimals with a separator takes, made once before a loop of reads.
+// The empty asm hides the vectors' values from the compiler, which then holds them in
+// registers through the loop where it would otherwise build them anew at each read.
+struct ShortDecimalConstants {
+    char separator;
+    __m128i separators;
+    __m128i zeros;
+    __m128i nines;
+};
+
+VELLARO_WIDE inline ShortDecimalConstants short_decimal_constants(char separator) noexcept {
+    ShortDecimalConstants constants{separator, _mm_set1_epi8(separator), _mm_set1_epi8('0'),
+                                    _mm_set1_epi8(9)};
+    asm("" : "+x"(constants.separators), "+x"(constants.zeros), "+x"(constants.nines));
+    return constants;
+}
+
 // short_decimal of two texts at once: both of 1 to 8 bytes, each read from 8 bytes that may
 // all be read, with ',' or '.' as the separator. False, with nothing set, unless both are
 // in the plain form; otherwise values[0] and values[1] are the ones short_decimal gives.
 VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first_size,
                                             const char* second, std::size_t second_size,
-                                            char separator, double* values) noexcept {
+                                            const ShortDecimalConstants& constants,
+                                            double* values) noexcept {
     using namespace wide_detail;
     if (((first_size - 1) | (second_size - 1)) >= 8) return false;  // either not 1 to 8
     std::uint64_t first_bytes, second_bytes;
@@ -119,7 +137,7 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
     // Each text's first separator is left out of its digits; a second one stays among them,
     // where it is no digit.
     const unsigned separators =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8(separator))));
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, constants.separators)));
     const unsigned first_separators = _bzhi_u32(separators, static_cast<unsigned>(first_size));
     const unsigned second_separators =
         _bzhi_u32(separators >> 8, static_cast<unsigned>(second_size));
@@ -132,9 +150,9 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
         _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(digit_shuffles[second_form]),
                                     static_cast<long long>(digit_shuffles[first_form])),
                      _mm_set_epi64x(0x0808080808080808, 0));
-    const __m128i digits = _mm_shuffle_epi8(_mm_sub_epi8(text, _mm_set1_epi8('0')), shuffle);
+    const __m128i digits = _mm_shuffle_epi8(_mm_sub_epi8(text, constants.zeros), shuffle);
     // Any byte above 9 was no digit.
-    const __m128i above_nine = _mm_subs_epu8(digits, _mm_set1_epi8(9));
+    const __m128i above_nine = _mm_subs_epu8(digits, constants.nines);
     if (!_mm_testz_si128(above_nine, above_nine)) return false;
     // Pairs, fours and the eight of each text combined, the first digit the most significant.
     const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi16(0x010A));
@@ -147,6 +165,14 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
                    _mm_set_pd(fraction_divisors[second_form], fraction_divisors[first_form]));
     _mm_storeu_pd(values, quotients);
     return true;
+}
+
+// The same for a single read.
+VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first_size,
+                                            const char* second, std::size_t second_size,
+                                            char separator, double* values) noexcept {
+    return two_short_decimals(first, first_size, second, second_size,
+                              short_decimal_constants(separator), values);
 }
 
 #else
