@@ -320,8 +320,10 @@ struct WideStop {
 template <typename Layout>
 VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separator,
                                       std::vector<Tick>& ticks) {
+    if (end - p < 72) return {p, false, 0};
     const ShortDecimalConstants numbers = short_decimal_constants(separator);
-    while (end - p >= 72) {
+    const char* const last_start = end - 72;
+    while (p <= last_start) {
         const LineLook look = look_at_line(p, Layout::mark);
         if (look.crs == 0) break;
         const unsigned length = static_cast<unsigned>(__builtin_ctzll(look.crs));
