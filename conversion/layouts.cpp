@@ -232,6 +232,13 @@ void cut_each_line(std::string_view text, char mark, char separator, std::vector
 // them. The tick is false, with the tick partly set, where the time or a number is not of
 // its plain form: the line is then cut as cut_line cuts it, so that this path holds little
 // beyond what it needs.
+// Where the line after the one of `length` bytes at p starts: past its CR and the LF of a
+// CR LF. The CR comes 8 bytes or more before the end of the text.
+inline const char* after_line(const char* p, unsigned length) noexcept {
+    p += length + 1;
+    return *p == '\n' ? p + 1 : p;
+}
+
 struct WideTabbed {
     static constexpr char mark = '\t';
 
@@ -333,8 +340,7 @@ VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separ
             ticks.pop_back();
             return {p, true, length};
         }
-        p += length + 1;      // never past the end: the CR came 8 bytes or more before it
-        if (*p == '\n') ++p;  // the LF of a CR LF
+        p = after_line(p, length);
     }
     return {p, false, 0};
 }
@@ -351,8 +357,7 @@ VELLARO_WIDE const char* cut_wide(std::string_view text, char separator, std::ve
         const WideStop stop = cut_usual_lines<Layout>(p, end, separator, ticks);
         if (!stop.other_form) return stop.p;
         ticks.push_back(Layout::cut_other(between(stop.p, stop.p + stop.length), separator));
-        p = stop.p + stop.length + 1;
-        if (*p == '\n') ++p;
+        p = after_line(stop.p, stop.length);
     }
 }
 
