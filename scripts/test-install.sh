@@ -30,13 +30,15 @@ window_on_display() {
     (cd / && exec "$1/bin/Vellaro") &
     pid=$!
     window=$(visible "^$title\$" 150) || { echo "no window \"$title\""; kill $pid; return 1; }
-    # The icon may be set a while after the window shows, longer on a busy machine.
+    # The icon may be set a while after the window shows, longer on a busy machine. xprop's
+    # picture of a large icon is read whole: a grep that stopped at the first match would
+    # leave it writing to a closed pipe, a failure under pipefail.
+    has_icon() { [[ "$(xprop -id "$window" _NET_WM_ICON)" == *"Icon ("* ]]; }
     for _ in $(seq 100); do
-        xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' && break
+        has_icon && break
         sleep 0.2
     done
-    xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' ||
-        { echo "the window has no icon"; kill $pid; return 1; }
+    has_icon || { echo "the window has no icon"; kill $pid; return 1; }
     # A key pressed before the window takes the focus is lost: press it again until the box
     # shows; once it does, the box takes any further key.
     for _ in $(seq 10); do
