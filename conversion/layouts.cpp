@@ -229,9 +229,10 @@ void cut_each_line(std::string_view text, char mark, char separator, std::vector
 // The wide cut of each layout: its mark, whether a line's marks before its CR are as many as
 // its usual form has, the tick of a line of that form, and the cut of any other line.
 // A line of the usual form lies in the 64 bytes looked at, with 8 more bytes readable after
-// them. The tick is false, with the tick partly set, where the time or a number is not of
-// its plain form: the line is then cut as cut_line cuts it, so that this path holds little
-// beyond what it needs.
+// them. Its tick comes without price and volume, which are given as quotients (Pending)
+// for the loop to divide. The tick is false, with the tick partly set, where the time or a number
+// is not of its plain form: the line is then cut as cut_line cuts it, so that this path
+// holds little beyond what it needs.
 // Where the line after the one of `length` bytes at p starts: past its CR and the LF of a
 // CR LF. The CR comes 8 bytes or more before the end of the text.
 inline const char* after_line(const char* p, unsigned length) noexcept {
@@ -241,6 +242,7 @@ inline const char* after_line(const char* p, unsigned length) noexcept {
 
 struct WideTabbed {
     static constexpr char mark = '\t';
+    using Pending = Quotients;
 
     VELLARO_WIDE static bool marks_fit(std::uint64_t tabs) noexcept {
         return std::popcount(tabs) == 4;
@@ -249,7 +251,8 @@ struct WideTabbed {
     // Price and volume are read together.
     VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p,
                                                          std::uint64_t tabs, unsigned length,
-                                                         const ShortDecimalConstants& numbers) {
+                                                         const ShortDecimalConstants& numbers,
+                                                         Pending& price_and_volume) {
         std::array<const char*, 4> marks;
         for (const char*& mark : marks) {
             mark = p + __builtin_ctzll(tabs);  // never 0: four tabs are set
@@ -265,9 +268,8 @@ struct WideTabbed {
         tick.time = minute_times[tick.hour * 60u + tick.minute];  // tick_time, without its throw
         const std::string_view price = between(time_end + 1, price_end);
         const std::string_view volume = between(price_end + 1, p + length);
-        static_assert(offsetof(Tick, volume) == offsetof(Tick, price) + sizeof(double));
         return two_short_decimals(price.data(), price.size(), volume.data(), volume.size(), numbers,
-                                  &tick.price);
+                                  price_and_volume);
     }
 
     static Tick cut_other(std::string_view line, char separator) {
@@ -281,13 +283,23 @@ struct WideTabbed {
 struct WideQuoted {
     static constexpr char mark = ',';
 
+    // The price alone: the volume stays 0.
+    struct Pending {
+        double dividend;
+        double divisor;
+
+        static Pending none() noexcept { return {0, 1}; }
+        void store(double* price) const noexcept { *price = dividend / divisor; }
+    };
+
     VELLARO_WIDE static bool marks_fit(std::uint64_t commas) noexcept {
         return std::popcount(commas) >= 2;
     }
 
     VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p,
                                                          std::uint64_t commas, unsigned,
-                                                         const ShortDecimalConstants& numbers) {
+                                                         const ShortDecimalConstants& numbers,
+                                                         Pending& pending_price) {
         const char* const stamp_end = p + __builtin_ctzll(commas);
         const char* const price_end = p + __builtin_ctzll(commas & (commas - 1));
         const char* const price = stamp_end + 2;  // inside the quotes, whatever they are
@@ -304,8 +316,14 @@ struct WideQuoted {
         }
         tick.time = minute_times[tick.hour * 60u + tick.minute];
         tick.date = between(p + 1, p + 9);
-        return short_decimal(price, static_cast<std::size_t>(price_size), numbers.separator,
-                             tick.price);
+        std::uint64_t whole;
+        unsigned fraction_digits;
+        if (!short_decimal_parts(price, static_cast<std::size_t>(price_size), numbers.separator,
+                                 whole, fraction_digits)) {
+            return false;
+        }
+        pending_price = {static_cast<double>(whole), short_decimal_powers[fraction_digits]};
+        return true;
     }
 
     static Tick cut_other(std::string_view line, char separator) {
@@ -323,26 +341,44 @@ struct WideStop {
 
 // Cuts the lines of the usual form from p on, each from one look at its 64 bytes, while they
 // start 72 bytes or more before the end: room for the 8 bytes read from a number that starts
-// there. Nothing in the loop calls out, so that its constants stay in registers.
+// there. Nothing in the loop calls out, so that its constants stay in registers. Each line's
+// price and volume are divided while the next line is cut, since waiting for the division
+// held up the work.
 template <typename Layout>
 VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separator,
                                       std::vector<Tick>& ticks) {
+    static_assert(offsetof(Tick, volume) == offsetof(Tick, price) + sizeof(double));
     if (end - p < 72) return {p, false, 0};
     const ShortDecimalConstants numbers = short_decimal_constants(separator);
     const char* const last_start = end - 72;
+    double unused[2];
+    auto pending = Layout::Pending::none();
+    double* pending_values = unused;
+    WideStop stop{p, false, 0};
     while (p <= last_start) {
         const LineLook look = look_at_line(p, Layout::mark);
         if (look.crs == 0) break;
         const unsigned length = static_cast<unsigned>(__builtin_ctzll(look.crs));
         const std::uint64_t marks = look.marks & ((std::uint64_t{1} << length) - 1);
-        Tick& tick = ticks.emplace_back();
-        if (!Layout::marks_fit(marks) || !Layout::tick(tick, p, marks, length, numbers)) {
-            ticks.pop_back();
-            return {p, true, length};
+        if (ticks.size() == ticks.capacity()) {  // the ticks are about to move
+            pending.store(pending_values);
+            pending_values = unused;
         }
+        Tick& tick = ticks.emplace_back();
+        typename Layout::Pending values;
+        if (!Layout::marks_fit(marks) || !Layout::tick(tick, p, marks, length, numbers, values)) {
+            ticks.pop_back();
+            stop = {p, true, length};
+            break;
+        }
+        pending.store(pending_values);
+        pending = values;
+        pending_values = &tick.price;
         p = after_line(p, length);
     }
-    return {p, false, 0};
+    pending.store(pending_values);
+    if (!stop.other_form) stop.p = p;
+    return stop;
 }
 
 // Cuts the lines of text that start 72 bytes or more before its end; a line not of the usual

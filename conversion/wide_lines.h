@@ -120,13 +120,27 @@ VELLARO_WIDE inline ShortDecimalConstants short_decimal_constants(char separator
     return constants;
 }
 
+// Two values as the quotients of a division not yet done: its result is a long wait after
+// the texts are read, and a loop that divides one line later need not wait for it.
+struct Quotients {
+    __m128d dividends;
+    __m128d divisors;
+
+    // Zeros, divided by ones.
+    VELLARO_WIDE static Quotients none() noexcept { return {_mm_setzero_pd(), _mm_set1_pd(1)}; }
+
+    VELLARO_WIDE void store(double* values) const noexcept {
+        _mm_storeu_pd(values, _mm_div_pd(dividends, divisors));
+    }
+};
+
 // short_decimal of two texts at once: both of 1 to 8 bytes, each read from 8 bytes that may
 // all be read, with ',' or '.' as the separator. False, with nothing set, unless both are
-// in the plain form; otherwise values[0] and values[1] are the ones short_decimal gives.
+// in the plain form; otherwise the quotients are the values short_decimal gives.
 VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first_size,
                                             const char* second, std::size_t second_size,
                                             const ShortDecimalConstants& constants,
-                                            double* values) noexcept {
+                                            Quotients& values) noexcept {
     using namespace wide_detail;
     if (((first_size - 1) | (second_size - 1)) >= 8) return false;  // either not 1 to 8
     std::uint64_t first_bytes, second_bytes;
@@ -160,19 +174,22 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
     const __m128i eights =
         _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_set1_epi32(0x00012710));
     // Both divided at once; a text without fraction digits is divided by 1, which is exact.
-    const __m128d quotients =
-        _mm_div_pd(_mm_cvtepi32_pd(eights),
-                   _mm_set_pd(fraction_divisors[second_form], fraction_divisors[first_form]));
-    _mm_storeu_pd(values, quotients);
+    values.dividends = _mm_cvtepi32_pd(eights);
+    values.divisors = _mm_set_pd(fraction_divisors[second_form], fraction_divisors[first_form]);
     return true;
 }
 
-// The same for a single read.
+// The same for a single read, the values divided: values[0] and values[1].
 VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first_size,
                                             const char* second, std::size_t second_size,
                                             char separator, double* values) noexcept {
-    return two_short_decimals(first, first_size, second, second_size,
-                              short_decimal_constants(separator), values);
+    Quotients quotients;
+    if (!two_short_decimals(first, first_size, second, second_size,
+                            short_decimal_constants(separator), quotients)) {
+        return false;
+    }
+    quotients.store(values);
+    return true;
 }
 
 #else
