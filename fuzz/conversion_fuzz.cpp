@@ -1,8 +1,8 @@
-// Whole conversions of an in-memory input in each layout, with and without the last bar,
-// against a model worked out line by line apart from the engine: the lines of the plain
-// reading, each cut on its own, folded into bars by the rules of bar ends written out again
-// here, and formatted. The output must be the model's byte for byte, and so must the
-// message and the layout code.
+// Whole conversions of an in-memory input in each layout, with or without the last bar as
+// the input chooses, against a model worked out line by line apart from the engine: the
+// lines of the plain reading, each cut on its own, folded into bars by the rules of bar
+// ends written out again here, and formatted. The output must be the model's byte for
+// byte, and so must the message and the layout code.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -197,13 +197,6 @@ void write_model_bar(Expected& e, const ReferenceBars& bars, DayTime time, const
     e.outcome.output += line + "\r\n";
 }
 
-// The expected outcomes without and with the last bar, worked out in one pass: they differ
-// only by the last bar's line after a whole run.
-struct Models {
-    Expected without_last_bar;
-    Expected with_last_bar;
-};
-
 Expected model_without_last_bar(std::string_view input, int period, ReferenceBars& bars) {
     Expected e;
     std::vector<std::string> lines = reference_lines(input);
@@ -231,15 +224,14 @@ Expected model_without_last_bar(std::string_view input, int period, ReferenceBar
     return e;
 }
 
-Models model(std::string_view input, int period) {
+// The outcome with the last bar is the one without and, after a whole run, the last bar.
+Expected model(std::string_view input, int period, bool last_bar) {
     ReferenceBars bars(period);
-    Models models{model_without_last_bar(input, period, bars), {}};
-    models.with_last_bar = models.without_last_bar;
-    Expected& with = models.with_last_bar;
-    if (with.outcome.succeeded) {
-        write_model_bar(with, bars, bars.last_time, bars.bar, separator_of(with.outcome.code));
+    Expected e = model_without_last_bar(input, period, bars);
+    if (last_bar && e.outcome.succeeded) {
+        write_model_bar(e, bars, bars.last_time, bars.bar, separator_of(e.outcome.code));
     }
-    return models;
+    return e;
 }
 
 void compare(const Outcome& got, const Expected& expected, bool last_bar) {
@@ -271,9 +263,13 @@ int period_for(std::uint8_t choice) {
 
 }  // namespace
 
+// The first byte chooses the header by its lowest two bits and the last bar by the next one,
+// the second byte the period. One run for each input: the two runs of one input differ only
+// by their end, and a second run would halve the inputs tried in a given time.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     std::string_view header = header_for(data[0]);
+    const bool last_bar = (data[0] & 4) != 0;
     const int period = period_for(data[1]);
     std::string input(header);
     if (!header.empty()) input += "\r\n";
@@ -281,8 +277,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static MemoryFile input_file;  // kept, as the output is; no run writes to it
     input_file.reset(input);
-    const Models models = model(input, period);
-    compare(convert(input_file, period, false), models.without_last_bar, false);
-    compare(convert(input_file, period, true), models.with_last_bar, true);
+    compare(convert(input_file, period, last_bar), model(input, period, last_bar), last_bar);
     return 0;
 }
