@@ -147,11 +147,10 @@ OutputFile OutputFile::create(const FileSpec& file, const InputFile& input) {
         if (!file.standard_stream) {
             lock_or_refuse(descriptor, LOCK_EX);
             // A truncation costs the file system tens of microseconds even with nothing to
-            // cut: one left empty is spared. Its size is taken again now that it is ours,
-            // since another run may have written to it since it was opened.
-            if (file_status(descriptor).st_size != 0 && ::ftruncate(descriptor, 0) != 0) {
-                throw_system_error(errno);
-            }
+            // cut: one left empty is spared. An empty one's size is taken again now that it
+            // is ours, since another run may have written to it since it was opened.
+            const bool empty = info.st_size == 0 && file_status(descriptor).st_size == 0;
+            if (!empty && ::ftruncate(descriptor, 0) != 0) throw_system_error(errno);
         }
     }
     return OutputFile(guard.release());
