@@ -127,11 +127,12 @@ std::vector<bool> side_by_side_plan(const Options& options, const Console& conso
     return side_by_side_inputs(input_names, output_names);
 }
 
-// Threads for inputs side by side: twice the cores, since a run often waits on the disk
-// (truncating an output waits for its old pages' writeback), but at most eight, each with
-// buffers of about a megabyte, and no more than the limit on open files lets hold theirs.
+// Threads for inputs side by side: four times the cores, since a run often waits on the
+// disk (truncating an output waits for its old pages' writeback or their discard, closing a
+// new one may start its writeback), but at most eight, each with buffers of about a
+// megabyte, and no more than the limit on open files lets hold theirs.
 unsigned side_by_side_workers() {
-    return std::min({2 * std::thread::hardware_concurrency(), 8u, runs_within_open_file_limit()});
+    return std::min({4 * std::thread::hardware_concurrency(), 8u, runs_within_open_file_limit()});
 }
 
 // Converts every input in order, those the plan allows side by side with their neighbours;
