@@ -86,4 +86,7 @@ trap '"$WINESERVER" --kill 2>/dev/null || true' EXIT
 "$WINELOADER" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
 
 # Each test takes a second or two: one that hangs fails early instead of holding up the run.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 60
+# Now and then Wine fails to start a program, which then ends at once with no output at
+# all (about once in a thousand runs here): a failed test is run once more, so that only
+# a test that fails twice fails the run. The native runs repeat nothing.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 60 --repeat until-pass:2
