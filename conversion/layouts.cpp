@@ -226,13 +226,6 @@ void cut_each_line(std::string_view text, char mark, char separator, std::vector
 
 #if VELLARO_HAS_WIDE_LINES
 
-// The wide cut of each layout: its mark, whether a line's marks before its CR are as many as
-// its usual form has, the tick of a line of that form, and the cut of any other line.
-// A line of the usual form lies in the 64 bytes looked at, with 8 more bytes readable after
-// them. Its tick comes without price and volume, which are given as quotients (Pending)
-// for the loop to divide. The tick is false, with the tick partly set, where the time or a number
-// is not of its plain form: the line is then cut as cut_line cuts it, so that this path
-// holds little beyond what it needs.
 // Where the line after the one of `length` bytes at p starts: past its CR and the LF of a
 // CR LF. The CR comes 8 bytes or more before the end of the text.
 inline const char* after_line(const char* p, unsigned length) noexcept {
@@ -240,6 +233,13 @@ inline const char* after_line(const char* p, unsigned length) noexcept {
     return *p == '\n' ? p + 1 : p;
 }
 
+// The wide cut of each layout: its mark, whether a line's marks before its CR are as many as
+// its usual form has, the tick of a line of that form, and the cut of any other line.
+// A line of the usual form lies in the 64 bytes looked at, with 8 more bytes readable after
+// them. Its tick comes without price and volume, which are given as quotients (Pending) for
+// the loop to divide. The tick is false, with the tick partly set, where the time or a
+// number is not of its plain form: the line is then cut as cut_line cuts it, so that this
+// path holds little beyond what it needs.
 struct WideTabbed {
     static constexpr char mark = '\t';
     using Pending = Quotients;
