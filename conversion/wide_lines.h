@@ -173,7 +173,7 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
     const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
     const __m128i eights =
         _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_set1_epi32(0x00012710));
-    // Both divided at once; a text without fraction digits is divided by 1, which is exact.
+    // Both to be divided at once; a text without fraction digits is divided by 1, which is exact.
     values.dividends = _mm_cvtepi32_pd(eights);
     values.divisors = _mm_set_pd(fraction_divisors[second_form], fraction_divisors[first_form]);
     return true;
