@@ -40,11 +40,20 @@ class DescriptorGuard {
     int descriptor_;
 };
 
-// EINVAL means the limit of open files allows no descriptor past the standard ones.
+// A copy of the descriptor numbered past the standard streams. EINVAL means the limit of
+// open files allows no descriptor past them.
 int duplicate_standard(int descriptor) {
     int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
     if (copy < 0) throw_system_error(errno == EINVAL ? EMFILE : errno);
     return copy;
+}
+
+// A file opened while a standard stream is closed takes its number, and what the program
+// writes to that stream, such as another input's message, would go into the file.
+int past_standard_streams(int descriptor) {
+    if (descriptor < 0 || descriptor > STDERR_FILENO) return descriptor;
+    DescriptorGuard low(descriptor);
+    return duplicate_standard(descriptor);
 }
 
 struct stat file_status(int descriptor) {
@@ -97,6 +106,7 @@ InputFile InputFile::open(const FileSpec& file) {
         if (errno == ENOENT) throw_missing(file.name);
         throw_system_error(errno);
     }
+    descriptor = past_standard_streams(descriptor);
     DescriptorGuard guard(descriptor);
     struct stat info = file_status(descriptor);
     if (S_ISDIR(info.st_mode)) throw FileFailure(5);
@@ -139,6 +149,7 @@ OutputFile OutputFile::create(const FileSpec& file, const InputFile& input) {
                          ? duplicate_standard(STDOUT_FILENO)
                          : ::open(file.name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (descriptor < 0) throw_system_error(errno == ENOENT ? ENOTDIR : errno);
+    descriptor = past_standard_streams(descriptor);
     DescriptorGuard guard(descriptor);
     struct stat info = file_status(descriptor);
     bool same_as_input = info.st_dev == input.device_ && info.st_ino == input.inode_;

@@ -92,4 +92,32 @@ TEST(CommandProcess, ClosedPipeIsAFailedWrite) {
     EXPECT_EQ(read_file(err), "vellaro-convert: " + in + ": I/O error 109.\n");
 }
 
+// With stdin and stderr closed, a failed input's message goes nowhere: never into the
+// output of an input converted beside it, which a file given a closed stream's number
+// would receive. Inputs side by side meet it only now and then, hence the rounds.
+TEST(CommandProcess, ClosedStandardStreamsLeaveTheOutputsAlone) {
+    vellaro::testing::TempDir dir;
+    auto file = [&dir](int i, const char* extension) {
+        std::string name = "f";  // built step by step: GCC 12 warns wrongly of "f" + name
+        name += std::to_string(i);
+        name += extension;
+        return dir.file(name);
+    };
+    std::string inputs;
+    for (int i = 0; i < 40; ++i) {
+        std::string in = file(i, ".txt");
+        write_file(in, i % 2 == 1 ? ticker_input : "bad\r\n");
+        inputs += ' ';
+        inputs += in_quotes(in);
+    }
+    const std::string program = VELLARO_CONVERT;
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(shell(program + " -y" + inputs + " 0<&- 2>&-"), 1);
+        for (int i = 1; i < 40; i += 2) {
+            const std::string out = file(i, ".tx2");
+            ASSERT_EQ(read_file(out), ticker_output) << out << ", round " << round;
+        }
+    }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "conversion/conversion_run.h"
 #include "conversion/decimal_separator.h"
@@ -97,6 +99,47 @@ TEST_F(ConversionRunFiles, OutputGetsOrdinaryPermissions) {
     ASSERT_EQ(run(), "");
     auto perms = std::filesystem::status(host.output).permissions();
     EXPECT_EQ(perms, std::filesystem::perms(0644));
+}
+
+// Closes the standard streams for one test, keeping copies to put back.
+class StandardStreamsClosed {
+  public:
+    StandardStreamsClosed() {
+        for (int stream = 0; stream < 3; ++stream) {
+            saved_[stream] = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
+            ::close(stream);
+        }
+    }
+    ~StandardStreamsClosed() {
+        for (int stream = 0; stream < 3; ++stream) {
+            ::dup2(saved_[stream], stream);
+            ::close(saved_[stream]);
+        }
+    }
+    StandardStreamsClosed(const StandardStreamsClosed&) = delete;
+    StandardStreamsClosed& operator=(const StandardStreamsClosed&) = delete;
+
+  private:
+    int saved_[3] = {-1, -1, -1};
+};
+
+// A file that took a closed stream's number would receive what is written to that stream:
+// another input's message on stderr, say.
+TEST(FileAccess, FilesKeepClearOfClosedStandardStreams) {
+    testing::TempDir dir;
+    write_file(dir.file("in.txt"), ticker_input);
+    write_file(dir.file("old.tx2"), "old");
+    std::vector<int> streams_taken;
+    {
+        StandardStreamsClosed closed;
+        InputFile input = InputFile::open(FileSpec{dir.file("in.txt")});
+        OutputFile created = OutputFile::create(FileSpec{dir.file("new.tx2")}, input);
+        OutputFile overwritten = OutputFile::create(FileSpec{dir.file("old.tx2")}, input);
+        for (int stream = 0; stream < 3; ++stream) {
+            if (::fcntl(stream, F_GETFD) != -1) streams_taken.push_back(stream);
+        }
+    }
+    EXPECT_TRUE(streams_taken.empty()) << "a file took standard stream " << streams_taken[0];
 }
 
 // Limits the size of the files this process writes, so that a write past it fails with
