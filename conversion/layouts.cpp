@@ -233,6 +233,33 @@ inline const char* after_line(const char* p, unsigned length) noexcept {
     return *p == '\n' ? p + 1 : p;
 }
 
+// The time of the last line cut, kept with its four HHMM bytes: the lines of a minute are
+// many and come together, so most lines take it as it is, without reading their digits.
+// It starts as 00:00, held as if read from "0000".
+struct LastClock {
+    std::uint32_t hhmm = 0x30303030;
+    std::uint16_t hour = 0;
+    std::uint16_t minute = 0;
+    DayTime time = minute_times[0];
+
+    // False where the bytes are not an hour and a minute of two digits each.
+    bool read(std::uint32_t bytes) noexcept {
+        if (bytes == hhmm) return true;
+        std::uint16_t new_hour, new_minute;
+        if (!two_digit_pairs(bytes, new_hour, new_minute) || new_hour >= 24 || new_minute >= 60) {
+            return false;
+        }
+        *this = {bytes, new_hour, new_minute, minute_times[new_hour * 60u + new_minute]};
+        return true;
+    }
+
+    void set(Tick& tick) const noexcept {
+        tick.hour = hour;
+        tick.minute = minute;
+        tick.time = time;
+    }
+};
+
 // The wide cut of each layout: its mark, whether a line's marks before its CR are as many as
 // its usual form has, the tick of a line of that form, and the cut of any other line.
 // A line of the usual form lies in the 64 bytes looked at, with 8 more bytes readable after
@@ -252,6 +279,7 @@ struct WideTabbed {
     VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p,
                                                          std::uint64_t tabs, unsigned length,
                                                          const ShortDecimalConstants& numbers,
+                                                         LastClock& clock,
                                                          Pending& price_and_volume) {
         std::array<const char*, 4> marks;
         for (const char*& mark : marks) {
@@ -261,11 +289,11 @@ struct WideTabbed {
         const auto [name_end, date_end, time_end, price_end] = marks;
         tick.name = between(p, name_end);
         tick.date = between(name_end + 1, date_end);
-        if (!four_digit_time(between(date_end + 1, time_end), tick.hour, tick.minute) ||
-            tick.hour >= 24 || tick.minute >= 60) {
-            return false;
-        }
-        tick.time = minute_times[tick.hour * 60u + tick.minute];  // tick_time, without its throw
+        if (time_end - date_end <= 4) return false;  // fewer than four bytes of time
+        std::uint32_t hhmm;
+        std::memcpy(&hhmm, date_end + 1, 4);
+        if (!clock.read(hhmm)) return false;
+        clock.set(tick);
         const std::string_view price = between(time_end + 1, price_end);
         const std::string_view volume = between(price_end + 1, p + length);
         return two_short_decimals(price.data(), price.size(), volume.data(), volume.size(), numbers,
@@ -299,22 +327,19 @@ struct WideQuoted {
     VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p,
                                                          std::uint64_t commas, unsigned,
                                                          const ShortDecimalConstants& numbers,
-                                                         Pending& pending_price) {
+                                                         LastClock& clock, Pending& pending_price) {
         const char* const stamp_end = p + __builtin_ctzll(commas);
         const char* const price_end = p + __builtin_ctzll(commas & (commas - 1));
         const char* const price = stamp_end + 2;  // inside the quotes, whatever they are
         const std::ptrdiff_t price_size = price_end - 1 - price;
         if (stamp_end - p < 15 || price_size < 1 || price_size > 8) return false;
         // The stamp's bytes 10 and 11, hour, and 13 and 14, minute.
-        std::uint64_t clock;
-        std::memcpy(&clock, p + 10, 8);
+        std::uint64_t stamp_clock;
+        std::memcpy(&stamp_clock, p + 10, 8);
         const auto hhmm =
-            static_cast<std::uint32_t>((clock & 0xFFFF) | ((clock >> 8) & 0xFFFF0000));
-        if (!two_digit_pairs(hhmm, tick.hour, tick.minute) || tick.hour >= 24 ||
-            tick.minute >= 60) {
-            return false;
-        }
-        tick.time = minute_times[tick.hour * 60u + tick.minute];
+            static_cast<std::uint32_t>((stamp_clock & 0xFFFF) | ((stamp_clock >> 8) & 0xFFFF0000));
+        if (!clock.read(hhmm)) return false;
+        clock.set(tick);
         tick.date = between(p + 1, p + 9);
         std::uint64_t whole;
         unsigned fraction_digits;
@@ -352,6 +377,7 @@ VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separ
     const ShortDecimalConstants numbers = short_decimal_constants(separator);
     const char* const last_start = end - 72;
     double unused[2];
+    LastClock clock;
     auto pending = Layout::Pending::none();
     double* pending_values = unused;
     WideStop stop{p, false, 0};
@@ -366,7 +392,8 @@ VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separ
         }
         Tick& tick = ticks.emplace_back();
         typename Layout::Pending values;
-        if (!Layout::marks_fit(marks) || !Layout::tick(tick, p, marks, length, numbers, values)) {
+        if (!Layout::marks_fit(marks) ||
+            !Layout::tick(tick, p, marks, length, numbers, clock, values)) {
             ticks.pop_back();
             stop = {p, true, length};
             break;

@@ -195,6 +195,34 @@ TEST(CutLines, MarksAnywhereInTheBlock) {
     EXPECT_EQ(as_block(1, quoted, '.'), quoted_lines);
 }
 
+// Lines in one minute, and times that change in the hour alone, in the minute alone, in one
+// digit, back to an earlier one, or at last to one that is no time, which ends the cut;
+// from the block's first line, and after a line of another form.
+TEST(CutLines, TimesChangingFromLineToLine) {
+    const std::vector<std::string> times = {"0000", "0930",  "0930", "1030", "1031",
+                                            "1021", "1030",  "0930", "2359", "0000",
+                                            "0939", "09300", "0930", "0930", "0960"};
+    std::string tabbed_lines;
+    std::string quoted_lines;
+    for (const std::string& time : times) {
+        tabbed_lines += "A\tD1\t" + time + "\t1,25\t7\r\n";
+        quoted_lines += "\"D1234567 " + time.substr(0, 2) + ":" + time.substr(2, 2) +
+                        ":00\",\"1.25\",\"7\"\r\n";
+    }
+    const std::string tabbed_other = "A\tD1\t0930\t1,2500000000\t7\r\n";
+    const std::string quoted_other = "\"D1234567 09:30:00\",\"1.2500000000\",\"7\"\r\n";
+    for (const std::string& text : {tabbed_lines, tabbed_other + tabbed_lines}) {
+        const Outcome lines = line_by_line(2, text, ',');
+        ASSERT_EQ(lines.failure, "Invalid argument to time encode");
+        EXPECT_EQ(as_block(2, text, ','), lines);
+    }
+    for (const std::string& text : {quoted_lines, quoted_other + quoted_lines}) {
+        const Outcome lines = line_by_line(1, text, '.');
+        ASSERT_EQ(lines.failure, "Invalid argument to time encode");
+        EXPECT_EQ(as_block(1, text, '.'), lines);
+    }
+}
+
 // Texts ending at every place of the last 64-byte step, with a mark or CR last or not.
 TEST(CutLines, TextsOfEveryLength) {
     for (std::size_t zeros = 0; zeros < 140; ++zeros) {
