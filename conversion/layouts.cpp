@@ -244,7 +244,9 @@ struct LastClock {
 
     // False where the bytes are not an hour and a minute of two digits each.
     bool read(std::uint32_t bytes) noexcept {
-        if (bytes == hhmm) return true;
+        if (bytes == hhmm) [[likely]] {
+            return true;
+        }
         std::uint16_t new_hour, new_minute;
         if (!two_digit_pairs(bytes, new_hour, new_minute) || new_hour >= 24 || new_minute >= 60) {
             return false;
