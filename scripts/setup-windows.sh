@@ -2,7 +2,8 @@
 # Installs what the Windows builds and their tests need: the 32-bit and the 64-bit MinGW-w64
 # compilers (posix threads), GoogleTest's sources and 64-bit Wine always; the i386
 # architecture and 32-bit Wine only where this machine can run 32-bit programs
-# (scripts/can-run-32bit.sh). Does nothing when all are present.
+# (scripts/can-run-32bit.sh). Does nothing when all are present; waits for another install
+# as scripts/apt-install.sh says.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -14,23 +15,8 @@ if bash "$here/can-run-32bit.sh" >/dev/null; then
     packages+=(wine32:i386)
 fi
 
-installed() {
-    local status
-    status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]]
-}
-
-missing=()
-for package in "${packages[@]}"; do
-    installed "$package" || missing+=("$package")
-done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-sudo=""
-[[ $(id -u) -eq 0 ]] || sudo="sudo"
+source "$here/apt-install.sh"
 if [[ $runs_32bit == yes ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo dpkg --add-architecture i386
+    apt_run dpkg --add-architecture i386
 fi
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_install "${packages[@]}"

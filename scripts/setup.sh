@@ -1,20 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that scripts/debian-packages.txt lists and that are missing.
-# Does nothing when all are present.
+# Installs the Debian packages that scripts/debian-packages.txt lists and that are missing
+# (scripts/apt-install.sh). Does nothing when all are present.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/apt-install.sh"
 
-missing=()
+packages=()
 while read -r package; do
     [[ -z "$package" || "$package" == \#* ]] && continue
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+    packages+=("$package")
 done < "$here/debian-packages.txt"
-
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-sudo=""
-[[ $(id -u) -eq 0 ]] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_install "${packages[@]}"
