@@ -9,6 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 width=$1
 build=$(cd "$2" && pwd)
 jobs=${3:-2}
+# How long one program may take under Wine (scripts/wine.sh).
+export VELLARO_WINE_TIMEOUT=${VELLARO_WINE_TIMEOUT:-240}
 
 # Every program of the build must be a Windows program of its width.
 check_programs() {
@@ -54,7 +56,7 @@ check_package() {
         fi
     done
     if ! cmp -s "$unpacked/esempi/ticker.txt" "$here/../examples/ticker.txt" ||
-        ! grep -q $'^Vellaro 1.0.0\r$' "$unpacked/LEGGIMI.txt"; then
+        ! grep -qx "Vellaro $(cat "$build/version.txt")"$'\r' "$unpacked/LEGGIMI.txt"; then
         echo "the examples or LEGGIMI.txt in $package are not as made" >&2
         rm -rf "$unpacked"
         exit 1
@@ -72,21 +74,41 @@ fi
 
 source "$here/wine-env.sh"
 wine_env "$width" "$build/wineprefix"
-# Started first, so that every program of the run shares this one server; it ends by
-# itself a little after the last of them should this script be cut short.
-"$WINESERVER" --persistent=30 2>/dev/null || true
-# A server already gone (its linger ran out) is no failure of the run.
+# One server for the whole step, started before anything else runs in the prefix: every
+# program then starts in a fraction of a second, even the first in a new prefix on a busy
+# machine. The server needs the prefix's folder to exist.
+mkdir -p "$WINEPREFIX"
+if ! "$WINESERVER" --persistent; then
+    echo "could not start the $width-bit Wine server for $WINEPREFIX" >&2
+    exit 1
+fi
 trap '"$WINESERVER" --kill 2>/dev/null || true' EXIT
+
+# bounded SECONDS WHAT COMMAND...: fails the step, saying what it waited for, when COMMAND
+# has not ended in time.
+bounded() {
+    local seconds=$1 what=$2 status=0
+    shift 2
+    timeout --kill-after=10 "$seconds" "$@" </dev/null >/dev/null 2>&1 || status=$?
+    if [[ $status -eq 124 || $status -eq 137 ]]; then
+        echo "Wine did not finish $what within $seconds s" >&2
+        exit 1
+    fi
+    return $status
+}
 [[ -f "$WINEPREFIX/system.reg" ]] || echo "Setting up the $width-bit Wine prefix $WINEPREFIX"
 # Creates the prefix the first time, and starts its background services before any test
 # does: started by a test program they would inherit its output and keep ctest waiting.
-"$WINELOADER" wineboot </dev/null >/dev/null 2>&1
+bounded 600 "setting up the prefix $WINEPREFIX" "$WINELOADER" wineboot
 # Windows with no display: the null graphics driver still runs windows, message boxes,
 # file dialogs and keyboard input.
-"$WINELOADER" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+bounded 120 "setting the null graphics driver" "$WINELOADER" reg add \
+    'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
 
-# Each test takes a second or two: one that hangs fails early instead of holding up the run.
-# Now and then Wine fails to start a program, which then ends at once with no output at
-# all (about once in a thousand runs here): a failed test is run once more, so that only
-# a test that fails twice fails the run. The native runs repeat nothing.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 60 --repeat until-pass:2
+# Each program under Wine is bounded by scripts/wine.sh, with a message; ctest's own bound
+# is a last resort above it. Now and then Wine fails to start a program, which then ends at
+# once with no output at all (about once in a thousand runs here): a failed test is run
+# once more, so that only a test that fails twice fails the run. The native runs repeat
+# nothing.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout $((VELLARO_WINE_TIMEOUT + 60)) \
+    --repeat until-pass:2
