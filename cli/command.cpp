@@ -12,6 +12,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/failure.h"
 #include "conversion/file_names.h"
+#include "vellaro_version.h"
 
 namespace vellaro::cli {
 namespace {
@@ -183,7 +184,7 @@ int run_command(const std::vector<std::string>& arguments, Console& console) {
         return 0;
     }
     if (options.version) {
-        console.out << program << " 1.0.0\n";
+        console.out << program << " " VELLARO_VERSION "\n";
         return 0;
     }
     return convert_all(options, console) ? 0 : 1;

@@ -8,7 +8,8 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$root" && cd "${1:-build}" && pwd) || exit 1
-package="$build/vellaro_1.0.0_amd64.deb"
+version=$(cat "$build/version.txt")
+package="$build/vellaro_${version}_amd64.deb"
 id=it.vellaro.Vellaro
 export LC_ALL=C.UTF-8
 
@@ -280,7 +281,7 @@ package_info_is_right() {
         grep -qF ", $library (>= " <<<", $depends" ||
             { echo "Depends lacks $library: $depends"; return 1; }
     done
-    for field in "Package: vellaro" "Version: 1.0.0" "Architecture: amd64" "Section: utils" \
+    for field in "Package: vellaro" "Version: $version" "Architecture: amd64" "Section: utils" \
         "Priority: optional" "Maintainer: " \
         "Description: convert intraday quote files into OHLC price bars" \
         " Vellaro reads a text file of intraday quotes" " Vellaro converte file di quotazioni"; do

@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
-version=$(sed -n 's/^project(vellaro VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$(cat "$build/version.txt")
 package="$build/Vellaro-$version-win32.zip"
 
 stage=$(mktemp -d)
@@ -14,7 +14,7 @@ trap 'rm -rf "$stage"' EXIT
 cp "$build/ui/Vellaro.exe" "$build/cli/vellaro-convert.exe" "$stage/"
 mkdir "$stage/esempi"
 cp "$root/examples/quoted.txt" "$root/examples/ticker.txt" "$root/examples/desc.txt" "$stage/esempi/"
-iconv -f UTF-8 -t WINDOWS-1252 "$root/data/windows/LEGGIMI.txt" | sed 's/$/\r/' >"$stage/LEGGIMI.txt"
+iconv -f UTF-8 -t WINDOWS-1252 "$build/LEGGIMI.txt" | sed 's/$/\r/' >"$stage/LEGGIMI.txt"
 rm -f "$package"
 (cd "$stage" && zip -q -X -r "$package" Vellaro.exe vellaro-convert.exe LEGGIMI.txt esempi)
 echo "Wrote $package"

@@ -9,6 +9,7 @@
 
 #include "conversion/decimal_separator.h"
 #include "tests/support/test_files.h"
+#include "vellaro_version.h"
 
 namespace vellaro::cli {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(Command, HelpAndVersion) {
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_NE(out.str().find("Uso: vellaro-convert"), std::string::npos);
     EXPECT_EQ(run({"--version"}), 0);
-    EXPECT_EQ(out.str(), "vellaro-convert 1.0.0\n");
+    EXPECT_EQ(out.str(), "vellaro-convert " VELLARO_VERSION "\n");
 }
 
 TEST_F(Command, FailuresAreReportedOnePerInputAndTheRestStillConverted) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/win32/application.h"
+#include "vellaro_version.h"
 
 namespace vellaro::ui {
 namespace {
@@ -28,7 +29,7 @@ TEST(Resources, IconVersionAndCommonControls) {
     std::vector<char> info(size);
     ASSERT_TRUE(::GetFileVersionInfoW(program.c_str(), 0, size, info.data()));
     EXPECT_EQ(version_value(info, L"ProductName"), L"Vellaro");
-    EXPECT_EQ(version_value(info, L"ProductVersion"), L"1.0.0");
+    EXPECT_EQ(version_value(info, L"ProductVersion"), L"" VELLARO_VERSION);
     EXPECT_EQ(version_value(info, L"FileDescription"),
               L"Conversione di quotazioni intraday in barre OHLC");
 
