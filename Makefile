@@ -23,7 +23,7 @@ test: setup
 test-native: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
-# The Debian package, $(BUILD)/vellaro_1.0.0_amd64.deb, of what `cmake --install` installs.
+# The Debian package, $(BUILD)/vellaro_VERSION_amd64.deb, of what `cmake --install` installs.
 .PHONY: package test-install
 package: build
 	cd $(BUILD) && cpack -G DEB
@@ -33,11 +33,25 @@ package: build
 test-install: package
 	bash scripts/test-install.sh $(BUILD)
 
-run: build
+# Asks for a display before installing or building anything, then builds only the window.
+run:
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
-	    echo "No display to show the window on: run it as 'xvfb-run make run'," \
-	        "or set DISPLAY to an X server." >&2; exit 1; fi
+	    echo "make run: there is no display to show the window on (DISPLAY and" \
+	        "WAYLAND_DISPLAY are not set); nothing was built." >&2; \
+	    echo "  Without a display, convert from the command line: 'make vellaro-convert'," \
+	        "then '$(BUILD)/cli/vellaro-convert --help'." >&2; \
+	    echo "  To run the window on a virtual screen nobody sees: 'xvfb-run make run'." >&2; \
+	    exit 1; fi
+	@bash scripts/setup.sh
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j$(JOBS) --target Vellaro
 	$(BUILD)/ui/Vellaro
+
+# The command-line converter alone, for machines without a display.
+.PHONY: vellaro-convert
+vellaro-convert: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j$(JOBS) --target vellaro-convert
 
 # The engine, vellaro-convert.exe and their tests as Windows programs, cross-built with
 # MinGW-w64 in two widths from the same sources: 32-bit (WINDOWS_BUILD), the one shipped,
@@ -71,7 +85,7 @@ windows-32: setup-windows
 windows-64: setup-windows
 	$(call windows_build,$(WINDOWS64_BUILD),x86_64,64)
 
-# The Windows download: $(WINDOWS_BUILD)/Vellaro-1.0.0-win32.zip.
+# The Windows download: $(WINDOWS_BUILD)/Vellaro-VERSION-win32.zip.
 .PHONY: windows-package
 windows-package: windows-32
 	bash scripts/windows-package.sh $(WINDOWS_BUILD)
