@@ -3,17 +3,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "conversion/cutting/kernel.h"
+#include "conversion/failure.h"
 #include "conversion/layouts.h"
 #include "conversion/numbers.h"
 
 namespace {
 
-using vellaro::layout::quoted;
-using vellaro::layout::ticker;
+using vellaro::Layout;
 
 std::string four_decimals(unsigned ten_thousandths, char separator) {
     std::string digits = std::to_string(ten_thousandths % 10000);
@@ -88,13 +91,13 @@ void BM_ParseIntOrZero(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseIntOrZero);
 
-void run_cuts(benchmark::State& state, const std::vector<std::string>& lines, std::uint8_t code,
-              char separator) {
+void run_cuts(benchmark::State& state, const std::vector<std::string>& lines,
+              const Layout& layout) {
     std::size_t i = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::string& line = lines[i++ % lines.size()];
-        benchmark::DoNotOptimize(vellaro::cut_line(code, line, separator));
+        benchmark::DoNotOptimize(layout.cut(line));
         bytes += line.size() + 2;
     }
     state.SetItemsProcessed(state.iterations());
@@ -102,12 +105,12 @@ void run_cuts(benchmark::State& state, const std::vector<std::string>& lines, st
 }
 
 void BM_CutTickerLine(benchmark::State& state) {
-    run_cuts(state, ticker_lines(), ticker, ',');
+    run_cuts(state, ticker_lines(), vellaro::ticker_layout);
 }
 BENCHMARK(BM_CutTickerLine);
 
 void BM_CutQuotedLine(benchmark::State& state) {
-    run_cuts(state, quoted_lines(), quoted, '.');
+    run_cuts(state, quoted_lines(), vellaro::quoted_layout);
 }
 BENCHMARK(BM_CutQuotedLine);
 
@@ -119,27 +122,36 @@ std::string block_of(const std::vector<std::string>& lines) {
 }
 
 void run_block_cuts(benchmark::State& state, const std::vector<std::string>& lines,
-                    std::uint8_t code, char separator) {
+                    const Layout& layout, const vellaro::CuttingKernel& kernel) {
     const std::string text = block_of(lines);
     std::vector<vellaro::Tick> ticks;
     for (auto _ : state) {
         ticks.clear();
-        vellaro::cut_lines(code, text, separator, ticks);
+        kernel.cut_lines(layout, text, ticks);
         benchmark::DoNotOptimize(ticks.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-void BM_CutTickerBlock(benchmark::State& state) {
-    run_block_cuts(state, ticker_lines(), ticker, ',');
+// Block cuts with each kernel this processor runs, or with the one VELLARO_KERNEL names.
+void register_block_cuts() {
+    std::vector<const vellaro::CuttingKernel*> kernels = vellaro::supported_kernels();
+    if (const char* name = std::getenv("VELLARO_KERNEL")) kernels = {&vellaro::kernel_named(name)};
+    for (const vellaro::CuttingKernel* kernel : kernels) {
+        // Appended, not added: g++ 12 warns falsely of an overlap in the sum of two strings.
+        std::string ticker_name = "BM_CutTickerBlock/";
+        ticker_name.append(kernel->name);
+        std::string quoted_name = "BM_CutQuotedBlock/";
+        quoted_name.append(kernel->name);
+        benchmark::RegisterBenchmark(ticker_name.c_str(), [kernel](benchmark::State& state) {
+            run_block_cuts(state, ticker_lines(), vellaro::ticker_layout, *kernel);
+        });
+        benchmark::RegisterBenchmark(quoted_name.c_str(), [kernel](benchmark::State& state) {
+            run_block_cuts(state, quoted_lines(), vellaro::quoted_layout, *kernel);
+        });
+    }
 }
-BENCHMARK(BM_CutTickerBlock);
-
-void BM_CutQuotedBlock(benchmark::State& state) {
-    run_block_cuts(state, quoted_lines(), quoted, '.');
-}
-BENCHMARK(BM_CutQuotedBlock);
 
 void BM_AppendFixed(benchmark::State& state) {
     std::string out;
@@ -156,4 +168,16 @@ BENCHMARK(BM_AppendFixed);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    try {
+        register_block_cuts();
+    } catch (const vellaro::Failure& failure) {
+        std::cerr << "numbers_bench: VELLARO_KERNEL: " << failure.what() << "\n";
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -11,6 +11,8 @@
 # RUNS runs of each in turns (5 by default), reporting medians, their ratio and the peak
 # memory of a conversion (/usr/bin/time -v); the small files with new outputs and with the
 # outputs of an earlier run overwritten. Then the microbenchmarks of the per-line work.
+# VELLARO_KERNEL, as vellaro-convert takes it, measures one cutting kernel; by default the
+# best this processor runs, and the microbenchmarks cut blocks with each of them.
 set -euo pipefail
 
 build=${1:?usage: bench/run.sh BUILD_FOLDER}

@@ -10,6 +10,7 @@
 #include "cli/options.h"
 #include "cli/side_by_side.h"
 #include "conversion/conversion_run.h"
+#include "conversion/cutting/kernel.h"
 #include "conversion/failure.h"
 #include "conversion/file_names.h"
 #include "vellaro_version.h"
@@ -37,7 +38,10 @@ constexpr const char* help_text =
     "Senza -o, ogni INGRESSO genera il file con lo stesso nome ed estensione .tx2.\n"
     "Il nome - indica l'ingresso o l'uscita standard.\n"
     "Stato di uscita: 0 se tutte le conversioni riescono, 1 se una fallisce,\n"
-    "2 se la riga di comando non è valida.\n";
+    "2 se la riga di comando non è valida.\n"
+    "\n"
+    "La variabile d'ambiente VELLARO_KERNEL sceglie come tagliare le righe, per prove\n"
+    "e misure: line-by-line, scanner o avx2 (predefinito: il più veloce disponibile).\n";
 
 FileSpec file_spec(const std::string& name) {
     return FileSpec{name, name == standard_name};
@@ -104,8 +108,11 @@ std::string conversion_failure(const Options& options, const std::string& input,
                                RunBuffers& buffers, SeparatorUse separator_use) {
     CommandHost host(options, input, console);
     std::uint8_t layout_code = 0;
+    RunOptions run_options;
+    run_options.separator_use = separator_use;
+    run_options.kernel = options.kernel;
     try {
-        run_conversion(host, layout_code, buffers, separator_use);
+        run_conversion(host, layout_code, buffers, run_options);
         return host.refusal();
     } catch (...) {
         return current_failure_message();
@@ -168,12 +175,23 @@ bool convert_all(const Options& options, Console& console) {
     return all_converted;
 }
 
+// The kernel VELLARO_KERNEL names; a wrong name is a usage error.
+const CuttingKernel& chosen_kernel(std::string_view name) {
+    try {
+        return kernel_named(name);
+    } catch (const Failure& failure) {
+        throw UsageError("VELLARO_KERNEL: " + std::string(failure.what()));
+    }
+}
+
 }  // namespace
 
-int run_command(const std::vector<std::string>& arguments, Console& console) {
+int run_command(const std::vector<std::string>& arguments, Console& console,
+                const char* kernel_setting) {
     Options options;
     try {
         options = parse_options(arguments);
+        if (kernel_setting) options.kernel = &chosen_kernel(kernel_setting);
     } catch (const UsageError& error) {
         console.err << program << ": " << error.what() << "\n"
                     << "Usare '" << program << " --help' per le istruzioni.\n";

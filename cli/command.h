@@ -16,7 +16,9 @@ struct Console {
 };
 
 // Runs vellaro-convert with the arguments after the program name; gives the exit status:
-// 0 all converted, 1 any failed, 2 a usage error.
-int run_command(const std::vector<std::string>& arguments, Console& console);
+// 0 all converted, 1 any failed, 2 a usage error. `kernel_setting` is the value of
+// VELLARO_KERNEL, null where it is not set.
+int run_command(const std::vector<std::string>& arguments, Console& console,
+                const char* kernel_setting = nullptr);
 
 }  // namespace vellaro::cli

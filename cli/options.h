@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace vellaro {
+struct CuttingKernel;
+}
+
 namespace vellaro::cli {
 
 struct Options {
@@ -15,6 +19,8 @@ struct Options {
     std::vector<std::string> inputs;
     bool help = false;
     bool version = false;
+    // The cutting kernel VELLARO_KERNEL names; null for the best this processor runs.
+    const CuttingKernel* kernel = nullptr;
 };
 
 // A command line that cannot be carried out; the message says why, in Italian.

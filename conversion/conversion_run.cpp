@@ -23,15 +23,16 @@ bool overwrite_confirmed(ConversionHost& host) {
     return host.ask_yes_no(question, "Confermare");
 }
 
-void write_bar(LineWriter& writer, std::string& line, std::uint8_t code, const BarBuilder& bars,
-               const StampedBar& stamped, char separator) {
-    format_bar_line(line, code, bars.name(), bars.date(), stamped.time, stamped.bar, separator);
+void write_bar(LineWriter& writer, std::string& line, const Layout& layout, const BarBuilder& bars,
+               const StampedBar& stamped) {
+    layout.format_bar_line(line, bars.name(), bars.date(), stamped.time, stamped.bar);
     writer.write_line(line);
 }
 
 // Blocks no larger than the input needs, so that a small input costs small buffers; a
 // file that grows while it is read is still read whole, in more blocks.
-std::size_t block_size_for(const InputFile& input) {
+std::size_t block_size_for(const InputFile& input, const RunOptions& options) {
+    if (options.block_size != 0) return options.block_size;
     constexpr std::size_t smallest = 4096;
     const unsigned long long size = input.size_when_opened();
     if (size == 0 || size >= BlockReader::default_block_size)
@@ -41,21 +42,27 @@ std::size_t block_size_for(const InputFile& input) {
 
 // From reading the first line to the completion message.
 void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWriter& writer,
-             RunBuffers& buffers, SeparatorUse separator_use) {
-    BlockReader reader(input, block_size_for(input));
+             RunBuffers& buffers, const RunOptions& options) {
+    BlockReader reader(input, block_size_for(input, options));
     const FirstLine first = read_first_line(reader, buffers.first_block);
-    writer.write_line(recognise_layout(first.line, code));
-    const char separator = layout_separator(code);
-    if (separator_use == SeparatorUse::process_wide) set_decimal_separator(separator);
+    const Layout& layout = recognise_layout(first.line, code);
+    writer.write_line(layout.copies_first_line() ? first.line : layout.header);
+    if (options.separator_use == SeparatorUse::process_wide) {
+        set_decimal_separator(layout.separator);
+    }
     BarBuilder bars(host.period_minutes());
     std::string& line = buffers.bar_line;
     auto write_finished = [&](const StampedBar& finished) {
-        write_bar(writer, line, code, bars, finished, separator);
+        write_bar(writer, line, layout, bars, finished);
     };
+    const CuttingKernel& kernel = options.kernel ? *options.kernel : best_kernel();
+    const unsigned cutters =
+        options.cutters == RunOptions::automatic ? default_cutters() : options.cutters;
     cut_and_fold(
-        reader, first.rest, code, separator,
-        [&](std::span<const Tick> ticks) { bars.add_all(ticks, write_finished); }, buffers.cutting);
-    if (host.last_bar_wanted()) write_bar(writer, line, code, bars, bars.last_bar(), separator);
+        reader, first.rest, layout, kernel,
+        [&](std::span<const Tick> ticks) { bars.add_all(ticks, write_finished); }, buffers.cutting,
+        cutters, options.serial_blocks);
+    if (host.last_bar_wanted()) write_bar(writer, line, layout, bars, bars.last_bar());
     // Only an output written out completely is reported as done.
     writer.flush();
     host.inform("Operazione completata. ", "Informazioni");
@@ -79,7 +86,7 @@ void run_conversion(ConversionHost& host, std::uint8_t& layout_code) {
 }
 
 void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers& buffers,
-                    SeparatorUse separator_use) {
+                    const RunOptions& options) {
     if (!overwrite_confirmed(host)) return;
     InputFile input = InputFile::open(host.input_file());
     OutputFile output = OutputFile::create(host.output_file(), input);
@@ -87,9 +94,8 @@ void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers&
     std::exception_ptr failure;
     {
         std::optional<DecimalSeparatorGuard> separator_guard;
-        if (separator_use == SeparatorUse::process_wide) separator_guard.emplace();
-        keep_failure(failure,
-                     [&] { convert(host, layout_code, input, writer, buffers, separator_use); });
+        if (options.separator_use == SeparatorUse::process_wide) separator_guard.emplace();
+        keep_failure(failure, [&] { convert(host, layout_code, input, writer, buffers, options); });
     }
     keep_failure(failure, [&] {
         writer.flush();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,11 +42,26 @@ struct RunBuffers {
 // and runs that each set and put back one shared value would race on it.
 enum class SeparatorUse { process_wide, this_run_only };
 
+// How a run does its work; none of it changes what it writes. The window uses the
+// defaults; tests, fuzz targets and benchmarks set the rest.
+struct RunOptions {
+    static constexpr unsigned automatic = ~0u;
+
+    SeparatorUse separator_use = SeparatorUse::process_wide;
+    // The cutting kernel; null for the best this processor runs.
+    const CuttingKernel* kernel = nullptr;
+    // Bytes read at a time; 0 sizes the blocks for the input, up to 128 KiB.
+    std::size_t block_size = 0;
+    // Threads that cut blocks once serial_blocks are done: automatic for this machine's.
+    unsigned cutters = automatic;
+    unsigned serial_blocks = default_serial_blocks;
+};
+
 // Converts the host's input file into its output file. A failure leaves as a Failure after
 // the decimal separator is put back and both files are closed; `layout_code` is the
 // caller's Formato, set by the recognition of the first line.
 void run_conversion(ConversionHost& host, std::uint8_t& layout_code);
 void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers& buffers,
-                    SeparatorUse separator_use = SeparatorUse::process_wide);
+                    const RunOptions& options = {});
 
 }  // namespace vellaro

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "bar.h"
 #include "day_time.h"
@@ -29,24 +28,50 @@ struct Tick {
     double volume = 0;
 };
 
-// Recognises the layout from the input's first line: sets `code` and gives the header line
-// to write, or fails with the layout message (setting code 0 for a MetaStock header and
-// leaving it as it was for an unknown one).
-std::string_view recognise_layout(std::string_view first_line, std::uint8_t& code);
+// How a layout's lines are cut: the cutting kernels have a loop for each family.
+enum class LayoutFamily { quoted, tabbed };
 
-// The decimal separator of a layout's numbers.
-char layout_separator(std::uint8_t code) noexcept;
+// Everything a run needs to know of a layout, found once by recognising the first line.
+struct Layout {
+    std::uint8_t code;  // the window's Formato
+    LayoutFamily family;
+    char mark;       // what ends a field
+    char separator;  // of every number read and written: ',' or '.'
+    // The output's first line; empty where the input's own first line is copied instead.
+    std::string_view header;
 
-// Cuts one data line; fails with the number or time routine's message.
-Tick cut_line(std::uint8_t code, std::string_view line, char separator);
+    // Cuts one data line; fails with the number or time routine's message.
+    Tick (*cut_line)(std::string_view line, char separator);
+    // Appends the output line of one bar, without its line end.
+    void (*append_bar_line)(std::string& out, std::string_view name, std::string_view date,
+                            ClockTime time, const Bar& bar, char separator);
 
-// Cuts every line of text, split as LineCursor splits it, appending the ticks in order as
-// cut_line gives them; the first line that fails ends it with that failure, the ticks of
-// the lines before it appended. Splits and cuts each line in one pass.
-void cut_lines(std::uint8_t code, std::string_view text, char separator, std::vector<Tick>& ticks);
+    Tick cut(std::string_view line) const { return cut_line(line, separator); }
 
-// Replaces out with the output line of one bar, without its line end.
-void format_bar_line(std::string& out, std::uint8_t code, std::string_view name,
-                     std::string_view date, ClockTime time, const Bar& bar, char separator);
+    // Replaces out with the bar's output line.
+    void format_bar_line(std::string& out, std::string_view name, std::string_view date,
+                         ClockTime time, const Bar& bar) const {
+        out.clear();
+        append_bar_line(out, name, date, time, bar, separator);
+    }
+
+    bool copies_first_line() const noexcept { return header.empty(); }
+};
+
+extern const Layout quoted_layout;
+extern const Layout ticker_layout;
+extern const Layout desc_layout;
+
+// The first bytes of a first line that recognition needs to tell every layout apart.
+constexpr std::size_t recognition_bytes = 9;
+
+// Recognises the layout from the start of the input's first line (its first
+// recognition_bytes bytes or all of a shorter line): sets `code` and gives the layout, or
+// fails with the layout message (setting code 0 for a MetaStock header and leaving it as it
+// was for an unknown one).
+const Layout& recognise_layout(std::string_view first_line_start, std::uint8_t& code);
+
+// The layout a code stands for, for tools that start from a code; fails for any other.
+const Layout& layout_of_code(std::uint8_t code);
 
 }  // namespace vellaro

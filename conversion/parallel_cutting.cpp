@@ -22,13 +22,14 @@ namespace {
 // does its work without the lock; the lock only guards the turns and the end of the work.
 class OrderedCutting {
   public:
-    OrderedCutting(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
-                   char separator, const std::function<void(std::span<const Tick>)>& fold,
-                   unsigned cutters, unsigned serial_blocks)
+    OrderedCutting(BlockReader& reader, std::string_view first_lines, const Layout& layout,
+                   const CuttingKernel& kernel,
+                   const std::function<void(std::span<const Tick>)>& fold, unsigned cutters,
+                   unsigned serial_blocks)
         : reader_(reader),
           first_lines_(first_lines),
-          code_(code),
-          separator_(separator),
+          layout_(layout),
+          kernel_(kernel),
           fold_(fold),
           cutters_(cutters),
           serial_blocks_(cutters == 0 ? no_limit : serial_blocks) {}
@@ -119,7 +120,7 @@ class OrderedCutting {
 
     void cut(std::string_view text, std::vector<Tick>& ticks, std::exception_ptr& failure) const {
         try {
-            cut_lines(code_, text, separator_, ticks);
+            kernel_.cut_lines(layout_, text, ticks);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -194,8 +195,8 @@ class OrderedCutting {
 
     BlockReader& reader_;
     const std::string_view first_lines_;
-    const std::uint8_t code_;
-    const char separator_;
+    const Layout& layout_;
+    const CuttingKernel& kernel_;
     const std::function<void(std::span<const Tick>)>& fold_;
     const unsigned cutters_;
     const std::uint64_t serial_blocks_;
@@ -221,17 +222,19 @@ unsigned default_cutters() {
     return cutters;
 }
 
-void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
-                  char separator, const std::function<void(std::span<const Tick>)>& fold,
-                  unsigned cutters, unsigned serial_blocks) {
+void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
+                  const CuttingKernel& kernel,
+                  const std::function<void(std::span<const Tick>)>& fold, unsigned cutters,
+                  unsigned serial_blocks) {
     CuttingWorkspace own;
-    cut_and_fold(reader, first_lines, code, separator, fold, own, cutters, serial_blocks);
+    cut_and_fold(reader, first_lines, layout, kernel, fold, own, cutters, serial_blocks);
 }
 
-void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
-                  char separator, const std::function<void(std::span<const Tick>)>& fold,
-                  CuttingWorkspace& own, unsigned cutters, unsigned serial_blocks) {
-    OrderedCutting(reader, first_lines, code, separator, fold, cutters, serial_blocks).run(own);
+void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
+                  const CuttingKernel& kernel,
+                  const std::function<void(std::span<const Tick>)>& fold, CuttingWorkspace& own,
+                  unsigned cutters, unsigned serial_blocks) {
+    OrderedCutting(reader, first_lines, layout, kernel, fold, cutters, serial_blocks).run(own);
 }
 
 }  // namespace vellaro

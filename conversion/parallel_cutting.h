@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cutting/kernel.h"
 #include "layouts.h"
 #include "line_blocks.h"
 
@@ -32,15 +33,17 @@ constexpr unsigned default_serial_blocks = 8;
 // others read or cut theirs, and folds it in its turn, so fold runs on those threads but
 // never on two at once. The first line that does not cut, or a failed read, ends the work:
 // fold gets the ticks before it, then its failure is thrown, as is a failure of fold itself.
-void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
-                  char separator, const std::function<void(std::span<const Tick>)>& fold,
+void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
+                  const CuttingKernel& kernel,
+                  const std::function<void(std::span<const Tick>)>& fold,
                   unsigned cutters = default_cutters(),
                   unsigned serial_blocks = default_serial_blocks);
 
 // The same, the calling thread working in `own`, which a caller may keep from run to run.
-void cut_and_fold(BlockReader& reader, std::string_view first_lines, std::uint8_t code,
-                  char separator, const std::function<void(std::span<const Tick>)>& fold,
-                  CuttingWorkspace& own, unsigned cutters = default_cutters(),
+void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
+                  const CuttingKernel& kernel,
+                  const std::function<void(std::span<const Tick>)>& fold, CuttingWorkspace& own,
+                  unsigned cutters = default_cutters(),
                   unsigned serial_blocks = default_serial_blocks);
 
 }  // namespace vellaro

@@ -1,12 +1,14 @@
-// Cutting the data lines in blocks, on worker threads or not, against cutting the lines of
-// the plain reading one after the other: the same ticks in the same order, and the same
-// failure after the ticks of the lines before the failing one.
+// Cutting the data lines in blocks, on worker threads or not, with each kernel this processor
+// runs, against cutting the lines of the plain reading one after the other: the same ticks
+// in the same order, and the same failure after the ticks of the lines before the failing
+// one.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "check.h"
+#include "conversion/cutting/kernel.h"
 #include "conversion/failure.h"
 #include "conversion/layouts.h"
 #include "conversion/line_blocks.h"
@@ -32,11 +34,11 @@ struct Cut {
     std::string message;  // empty when every line cut
 };
 
-Cut cut_one_by_one(const std::vector<std::string>& lines, std::uint8_t code, char separator) {
+Cut cut_one_by_one(const std::vector<std::string>& lines, const Layout& layout) {
     Cut cut;
     try {
         for (std::size_t i = 1; i < lines.size(); ++i) {
-            cut.ticks.push_back(describe(cut_line(code, lines[i], separator)));
+            cut.ticks.push_back(describe(layout.cut(lines[i])));
         }
     } catch (const Failure& failure) {
         cut.message = failure.message();
@@ -45,7 +47,7 @@ Cut cut_one_by_one(const std::vector<std::string>& lines, std::uint8_t code, cha
 }
 
 Cut cut_in_blocks(const MemoryFile& file, std::size_t block_size, unsigned cutters,
-                  unsigned serial_blocks, std::uint8_t code, char separator) {
+                  unsigned serial_blocks, const Layout& layout, const CuttingKernel& kernel) {
     InputFile input = InputFile::open(file.file_spec());
     BlockReader reader(input, block_size);
     LineBlock first_block;
@@ -53,7 +55,7 @@ Cut cut_in_blocks(const MemoryFile& file, std::size_t block_size, unsigned cutte
     Cut cut;
     try {
         cut_and_fold(
-            reader, first.rest, code, separator,
+            reader, first.rest, layout, kernel,
             [&](std::span<const Tick> ticks) {
                 for (const Tick& tick : ticks) cut.ticks.push_back(describe(tick));
             },
@@ -64,12 +66,36 @@ Cut cut_in_blocks(const MemoryFile& file, std::size_t block_size, unsigned cutte
     return cut;
 }
 
+void compare(const Cut& got, const Cut& expected, std::string_view input,
+             const CuttingKernel& kernel, std::size_t block_size, unsigned cutters,
+             unsigned serial_blocks) {
+    const std::string where = "input " + printable(input) + ", kernel " + std::string(kernel.name) +
+                              ", blocks of " + std::to_string(block_size) + ", " +
+                              std::to_string(cutters) + " cutters after " +
+                              std::to_string(serial_blocks) + " serial blocks";
+    if (got.message != expected.message) {
+        property_failed(where + ": message " + printable(got.message) + ", expected " +
+                        printable(expected.message));
+    }
+    if (got.ticks != expected.ticks) {
+        std::string report = where + ": " + std::to_string(got.ticks.size()) + " ticks, expected " +
+                             std::to_string(expected.ticks.size());
+        for (std::size_t i = 0; i < got.ticks.size() && i < expected.ticks.size(); ++i) {
+            if (got.ticks[i] != expected.ticks[i]) {
+                report += "\n first difference: " + got.ticks[i] +
+                          "\n expected:         " + expected.ticks[i];
+                break;
+            }
+        }
+        property_failed(report);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    const std::uint8_t code = static_cast<std::uint8_t>(1 + data[0] % 3);
-    const char separator = layout_separator(code);
+    const Layout& layout = layout_of_code(static_cast<std::uint8_t>(1 + data[0] % 3));
     const unsigned cutters = data[1] % 4;
     const unsigned serial_blocks = data[0] / 3 % 4;
     // Blocks of a few bytes shift every line over their ends; blocks that hold the whole
@@ -79,26 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static MemoryFile file;  // kept from input to input: a file made anew costs more
     file.reset(input);
-    Cut expected = cut_one_by_one(reference_lines(input), code, separator);
-    Cut got = cut_in_blocks(file, block_size, cutters, serial_blocks, code, separator);
-    if (got.message != expected.message) {
-        property_failed("input " + printable(input) + ": message " + printable(got.message) +
-                        ", expected " + printable(expected.message));
-    }
-    if (got.ticks != expected.ticks) {
-        std::string report = "input " + printable(input) + " blocks of " +
-                             std::to_string(block_size) + ", " + std::to_string(cutters) +
-                             " cutters after " + std::to_string(serial_blocks) +
-                             " serial blocks: " + std::to_string(got.ticks.size()) +
-                             " ticks, expected " + std::to_string(expected.ticks.size());
-        for (std::size_t i = 0; i < got.ticks.size() && i < expected.ticks.size(); ++i) {
-            if (got.ticks[i] != expected.ticks[i]) {
-                report += "\n first difference: " + got.ticks[i] +
-                          "\n expected:         " + expected.ticks[i];
-                break;
-            }
-        }
-        property_failed(report);
+    const Cut expected = cut_one_by_one(reference_lines(input), layout);
+    static const std::vector<const CuttingKernel*> kernels = supported_kernels();
+    for (const CuttingKernel* kernel : kernels) {
+        const Cut got = cut_in_blocks(file, block_size, cutters, serial_blocks, layout, *kernel);
+        compare(got, expected, input, *kernel, block_size, cutters, serial_blocks);
     }
     return 0;
 }

@@ -59,7 +59,7 @@ struct Outcome {
     std::uint8_t code = untouched_code;
 };
 
-Outcome convert(const MemoryFile& input, int period, bool last_bar) {
+Outcome convert(const MemoryFile& input, int period, bool last_bar, const RunOptions& options) {
     // Kept from run to run, since a file made anew costs more than a run, and not emptied
     // here: each run must cut what the run before wrote.
     static MemoryFile output;
@@ -71,9 +71,10 @@ Outcome convert(const MemoryFile& input, int period, bool last_bar) {
         // without, in fresh ones as the window's runs have them.
         static RunBuffers kept;
         if (last_bar) {
-            run_conversion(host, outcome.code, kept);
+            run_conversion(host, outcome.code, kept, options);
         } else {
-            run_conversion(host, outcome.code);
+            RunBuffers fresh;
+            run_conversion(host, outcome.code, fresh, options);
         }
         outcome.succeeded = true;
     } catch (const Failure& failure) {
@@ -193,7 +194,8 @@ char separator_of(std::uint8_t code) {
 void write_model_bar(Expected& e, const ReferenceBars& bars, DayTime time, const Bar& bar,
                      char separator) {
     std::string line;
-    format_bar_line(line, e.outcome.code, bars.name, bars.date, clock_of(time), bar, separator);
+    layout_of_code(e.outcome.code)
+        .append_bar_line(line, bars.name, bars.date, clock_of(time), bar, separator);
     e.outcome.output += line + "\r\n";
 }
 
@@ -210,7 +212,7 @@ Expected model_without_last_bar(std::string_view input, int period, ReferenceBar
     for (std::size_t i = 1; i < lines.size(); ++i) {
         Tick tick;
         try {
-            tick = cut_line(e.outcome.code, lines[i], separator);
+            tick = layout_of_code(e.outcome.code).cut_line(lines[i], separator);
         } catch (const Failure& failure) {
             e.outcome.message = failure.message();
             e.failing_line = lines[i];
@@ -261,11 +263,24 @@ int period_for(std::uint8_t choice) {
     return periods[choice % periods.size()];
 }
 
+// As the window runs, or, where the input says so, in blocks of a few bytes on up to four
+// threads after a few blocks on the calling one: the inputs here are too small to reach
+// the threads with blocks of their usual size.
+RunOptions options_for(std::uint8_t first, std::uint8_t second) {
+    RunOptions options;
+    if ((first & 8) == 0) return options;
+    options.block_size = 1 + second / 12 % 24;
+    options.cutters = 1 + (first >> 4) % 4;
+    options.serial_blocks = first >> 6;
+    return options;
+}
+
 }  // namespace
 
-// The first byte chooses the header by its lowest two bits and the last bar by the next one,
-// the second byte the period. One run for each input: the two runs of one input differ only
-// by their end, and a second run would halve the inputs tried in a given time.
+// The first byte chooses the header by its lowest two bits, the last bar by the next one
+// and how the run is cut into blocks and threads by the rest, the second byte the period
+// and the block size. One run for each input: the two runs of one input differ only by
+// their end, and a second run would halve the inputs tried in a given time.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     std::string_view header = header_for(data[0]);
@@ -277,6 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static MemoryFile input_file;  // kept, as the output is; no run writes to it
     input_file.reset(input);
-    compare(convert(input_file, period, last_bar), model(input, period, last_bar), last_bar);
+    compare(convert(input_file, period, last_bar, options_for(data[0], data[1])),
+            model(input, period, last_bar), last_bar);
     return 0;
 }

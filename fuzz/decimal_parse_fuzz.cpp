@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "check.h"
+#include "conversion/cutting/wide_lines.h"
 #include "conversion/failure.h"
 #include "conversion/numbers.h"
-#include "conversion/wide_lines.h"
 #include "exact_decimal.h"
 
 using namespace vellaro;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/cutting/kernel.h"
 #include "conversion/decimal_separator.h"
 #include "tests/support/test_files.h"
 #include "vellaro_version.h"
@@ -23,13 +24,13 @@ const std::string ticker_header = "ticker\tdate----\ttime--\topen\thigh\tlow\tcl
 
 class Command : public ::testing::Test {
   protected:
-    int run(std::vector<std::string> arguments, std::string answers = "",
-            bool interactive = false) {
+    int run(std::vector<std::string> arguments, std::string answers = "", bool interactive = false,
+            const char* kernel = nullptr) {
         out.str("");
         err.str("");
         std::istringstream in(answers);
         Console console{out, err, in, interactive};
-        return run_command(arguments, console);
+        return run_command(arguments, console, kernel);
     }
     std::string input(const std::string& name, const std::string& bytes = ticker_input) {
         std::string path = dir.file(name);
@@ -122,6 +123,38 @@ TEST_F(Command, UsageErrorsExitWithTwoAndConvertNothing) {
         EXPECT_EQ(run(arguments), 2) << ::testing::PrintToString(arguments);
         EXPECT_TRUE(err.str().starts_with("vellaro-convert: ")) << err.str();
         EXPECT_NE(err.str().find("--help"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("in.tx2")));
+}
+
+// VELLARO_KERNEL: each kernel this processor runs gives the same bytes; a name of none, or of
+// one it cannot run, is a usage error that lists the kernels, and nothing is written.
+TEST_F(Command, KernelSettingChoosesHowLinesAreCut) {
+    std::string lines = "ticker\tx\r\n";
+    for (int i = 0; i < 300; ++i) {
+        lines += "ABC\tD1\t" + std::to_string(1000 + i % 30) + "\t1" + std::to_string(i % 7) +
+                 ",25\t100\r\n";
+    }
+    const std::string in = input("in.txt", lines);
+    ASSERT_EQ(run({"-y", in}), 0);
+    const std::string expected = read_file(dir.file("in.tx2"));
+    for (const CuttingKernel* kernel : supported_kernels()) {
+        std::filesystem::remove(dir.file("in.tx2"));
+        const std::string name(kernel->name);
+        EXPECT_EQ(run({in}, "", false, name.c_str()), 0) << name << ": " << err.str();
+        EXPECT_EQ(read_file(dir.file("in.tx2")), expected) << name;
+    }
+    std::filesystem::remove(dir.file("in.tx2"));
+    EXPECT_EQ(run({in}, "", false, "fastest"), 2);
+    EXPECT_EQ(err.str(),
+              "vellaro-convert: VELLARO_KERNEL: nessun nucleo di taglio si chiama 'fastest'; i "
+              "nuclei sono: line-by-line, scanner, avx2\n"
+              "Usare 'vellaro-convert --help' per le istruzioni.\n");
+    if (!kernel_named("scanner").supported()) return;
+    for (const CuttingKernel& kernel : cutting_kernels()) {
+        if (kernel.supported()) continue;
+        EXPECT_EQ(run({in}, "", false, std::string(kernel.name).c_str()), 2);
+        EXPECT_NE(err.str().find("questo processore non esegue"), std::string::npos) << err.str();
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("in.tx2")));
 }

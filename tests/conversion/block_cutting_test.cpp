@@ -1,7 +1,8 @@
-// Cutting a block of lines at once, and the faster paths it takes, against cutting the
-// same lines one by one: the ticks, and the failure that ends them, must be the same.
+// Each cutting kernel this processor runs, against cutting the same lines one by one: the
+// ticks, and the failure that ends them, must be the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -11,13 +12,20 @@
 #include <vector>
 
 #include "conversion/bar_builder.h"
+#include "conversion/cutting/kernel.h"
+#include "conversion/cutting/wide_lines.h"
 #include "conversion/failure.h"
 #include "conversion/layouts.h"
 #include "conversion/line_blocks.h"
 #include "conversion/numbers.h"
-#include "conversion/wide_lines.h"
 
 namespace vellaro {
+
+// Kernels by name in the tests' reports; found there by argument-dependent lookup.
+void PrintTo(const CuttingKernel* kernel, std::ostream* out) {
+    *out << kernel->name;
+}
+
 namespace {
 
 // A tick with its texts kept; doubles compared bit for bit.
@@ -56,19 +64,23 @@ Outcome line_by_line(std::uint8_t code, std::string_view text, char separator) {
     Outcome outcome;
     LineCursor lines(text);
     std::string_view line;
+    const Layout& layout = layout_of_code(code);
     try {
-        while (lines.next(line)) outcome.ticks.push_back(kept(cut_line(code, line, separator)));
+        while (lines.next(line)) outcome.ticks.push_back(kept(layout.cut_line(line, separator)));
     } catch (const Failure& failure) {
         outcome.failure = failure.what();
     }
     return outcome;
 }
 
-Outcome as_block(std::uint8_t code, std::string_view text, char separator) {
+Outcome as_block(const CuttingKernel& kernel, std::uint8_t code, std::string_view text,
+                 char separator) {
     Outcome outcome;
     std::vector<Tick> ticks;
+    const Layout& layout = layout_of_code(code);
+    EXPECT_EQ(separator, layout.separator);
     try {
-        cut_lines(code, text, separator, ticks);
+        kernel.cut_lines(layout, text, ticks);
     } catch (const Failure& failure) {
         outcome.failure = failure.what();
     }
@@ -78,8 +90,8 @@ Outcome as_block(std::uint8_t code, std::string_view text, char separator) {
 
 // Each line in the middle of a block, and last with and without a line end; also with
 // lines enough after it for a cut from a look at the bytes ahead of each line.
-void expect_same_cuts(std::uint8_t code, char separator, std::string_view good,
-                      const std::vector<std::string>& lines) {
+void expect_same_cuts(const CuttingKernel& kernel, std::uint8_t code, char separator,
+                      std::string_view good, const std::vector<std::string>& lines) {
     std::string goods;
     for (int i = 0; i < 8; ++i) goods.append(good).append("\r\n");
     for (const std::string& line : lines) {
@@ -92,7 +104,7 @@ void expect_same_cuts(std::uint8_t code, char separator, std::string_view good,
             goods + line + "\n" + goods,
         };
         for (const std::string& text : texts) {
-            EXPECT_EQ(as_block(code, text, separator), line_by_line(code, text, separator))
+            EXPECT_EQ(as_block(kernel, code, text, separator), line_by_line(code, text, separator))
                 << "line '" << line << "'";
         }
     }
@@ -107,7 +119,34 @@ const std::vector<std::string> number_texts = {
     "1\x80",     "1/",        "1:",        "0\xff",    "\t1",     "1,,",       "1,2,",
 };
 
-TEST(CutLines, TabbedLinesCutAsLineByLine) {
+// Every kernel but the reference, each test skipped with one line where this processor
+// cannot run it.
+class CutLines : public testing::TestWithParam<const CuttingKernel*> {
+  protected:
+    void SetUp() override {
+        if (!GetParam()->supported()) {
+            GTEST_SKIP() << "this processor cannot run the " << GetParam()->name << " kernel";
+        }
+    }
+    const CuttingKernel& kernel() const { return *GetParam(); }
+};
+
+std::vector<const CuttingKernel*> kernels_to_test() {
+    std::vector<const CuttingKernel*> kernels;
+    for (const CuttingKernel& kernel : cutting_kernels()) {
+        if (kernel.name != "line-by-line") kernels.push_back(&kernel);
+    }
+    return kernels;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, CutLines, testing::ValuesIn(kernels_to_test()),
+                         [](const auto& info) {
+                             std::string name(info.param->name);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST_P(CutLines, TabbedLinesCutAsLineByLine) {
     std::vector<std::string> lines;
     for (const std::string& number : number_texts) {
         lines.push_back("ABC\tD1\t0931\t" + number + "\t300");
@@ -131,10 +170,10 @@ TEST(CutLines, TabbedLinesCutAsLineByLine) {
         lines.push_back("N\tD1\t0931\t12,5\t" + std::string(size - 17, '1'));
         lines.push_back("N\tD1\t0931\t" + std::string(size - 13, '1') + "\t2");
     }
-    expect_same_cuts(2, ',', "X\tD\t1000\t1,25\t7", lines);
+    expect_same_cuts(kernel(), 2, ',', "X\tD\t1000\t1,25\t7", lines);
 }
 
-TEST(CutLines, QuotedLinesCutAsLineByLine) {
+TEST_P(CutLines, QuotedLinesCutAsLineByLine) {
     std::vector<std::string> lines;
     for (std::string number : number_texts) {
         for (char& c : number) c = c == ',' ? '.' : c;
@@ -172,11 +211,11 @@ TEST(CutLines, QuotedLinesCutAsLineByLine) {
         lines.push_back("\"D1234567 10:05:00\",\"" + std::string(size - 23, '1') + "\",");
         lines.push_back("\"D1234567 10:05:00" + std::string(size - 20, ' ') + "\",");
     }
-    expect_same_cuts(1, '.', "\"D1234567 10:00:00\",\"1.25\",\"7\"", lines);
+    expect_same_cuts(kernel(), 1, '.', "\"D1234567 10:00:00\",\"1.25\",\"7\"", lines);
 }
 
 // Fields of every length shift the marks over the 64-byte steps of the scan.
-TEST(CutLines, MarksAnywhereInTheBlock) {
+TEST_P(CutLines, MarksAnywhereInTheBlock) {
     std::string tabbed;
     std::string quoted;
     for (int i = 0; i < 400; ++i) {
@@ -189,16 +228,16 @@ TEST(CutLines, MarksAnywhereInTheBlock) {
     }
     const Outcome tabbed_lines = line_by_line(2, tabbed, ',');
     ASSERT_EQ(tabbed_lines.ticks.size(), 400u);
-    EXPECT_EQ(as_block(2, tabbed, ','), tabbed_lines);
+    EXPECT_EQ(as_block(kernel(), 2, tabbed, ','), tabbed_lines);
     const Outcome quoted_lines = line_by_line(1, quoted, '.');
     ASSERT_EQ(quoted_lines.failure, "");
-    EXPECT_EQ(as_block(1, quoted, '.'), quoted_lines);
+    EXPECT_EQ(as_block(kernel(), 1, quoted, '.'), quoted_lines);
 }
 
 // Lines in one minute, and times that change in the hour alone, in the minute alone, in one
 // digit, back to an earlier one, or at last to one that is no time, which ends the cut;
 // from the block's first line, and after a line of another form.
-TEST(CutLines, TimesChangingFromLineToLine) {
+TEST_P(CutLines, TimesChangingFromLineToLine) {
     const std::vector<std::string> times = {"0000", "0930",  "0930", "1030", "1031",
                                             "1021", "1030",  "0930", "2359", "0000",
                                             "0939", "09300", "0930", "0930", "0960"};
@@ -214,22 +253,22 @@ TEST(CutLines, TimesChangingFromLineToLine) {
     for (const std::string& text : {tabbed_lines, tabbed_other + tabbed_lines}) {
         const Outcome lines = line_by_line(2, text, ',');
         ASSERT_EQ(lines.failure, "Invalid argument to time encode");
-        EXPECT_EQ(as_block(2, text, ','), lines);
+        EXPECT_EQ(as_block(kernel(), 2, text, ','), lines);
     }
     for (const std::string& text : {quoted_lines, quoted_other + quoted_lines}) {
         const Outcome lines = line_by_line(1, text, '.');
         ASSERT_EQ(lines.failure, "Invalid argument to time encode");
-        EXPECT_EQ(as_block(1, text, '.'), lines);
+        EXPECT_EQ(as_block(kernel(), 1, text, '.'), lines);
     }
 }
 
 // Texts ending at every place of the last 64-byte step, with a mark or CR last or not.
-TEST(CutLines, TextsOfEveryLength) {
+TEST_P(CutLines, TextsOfEveryLength) {
     for (std::size_t zeros = 0; zeros < 140; ++zeros) {
         const std::string line = "A\tD\t0930\t1\t" + std::string(zeros, '0') + "1";
         for (const char* last : {"", "\r", "\r\n", "\t", "\n"}) {
             const std::string text = line + last;
-            EXPECT_EQ(as_block(2, text, ','), line_by_line(2, text, ','))
+            EXPECT_EQ(as_block(kernel(), 2, text, ','), line_by_line(2, text, ','))
                 << text.size() << " bytes";
         }
     }
@@ -237,7 +276,7 @@ TEST(CutLines, TextsOfEveryLength) {
 
 // A short line whose numbers end the text, in a buffer of the text's size alone, so that a
 // read past its end shows under AddressSanitizer.
-TEST(CutLines, NumbersAtTheEndOfTheText) {
+TEST_P(CutLines, NumbersAtTheEndOfTheText) {
     for (std::size_t size = 60; size <= 80; ++size) {
         for (const char* last : {"\r", "\r\n", ""}) {
             const std::string tail = std::string("\tD\t0930\t1,5\t7") + last;
@@ -245,19 +284,20 @@ TEST(CutLines, NumbersAtTheEndOfTheText) {
             const std::unique_ptr<char[]> exact(new char[text.size()]);
             std::memcpy(exact.get(), text.data(), text.size());
             const std::string_view in_buffer(exact.get(), text.size());
-            EXPECT_EQ(as_block(2, in_buffer, ','), line_by_line(2, text, ',')) << size << " bytes";
+            EXPECT_EQ(as_block(kernel(), 2, in_buffer, ','), line_by_line(2, text, ','))
+                << size << " bytes";
         }
     }
 }
 
-TEST(CutLines, StopsAtTheFirstFailingLine) {
+TEST_P(CutLines, StopsAtTheFirstFailingLine) {
     const std::string text =
         "A\tD\t0930\t1\t1\r\nA\tD\t0931\t2\t2\r\nA\tD\t2500\t3\t3\r\nA\tD\t0932\tx\t4";
     std::vector<Tick> ticks;
     EXPECT_THROW(
         {
             try {
-                cut_lines(2, text, ',', ticks);
+                kernel().cut_lines(ticker_layout, text, ticks);
             } catch (const Failure& failure) {
                 EXPECT_STREQ(failure.what(), "Invalid argument to time encode");
                 throw;

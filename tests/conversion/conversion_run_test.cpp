@@ -350,7 +350,9 @@ TEST_F(ConversionRun, SeparatorInForceDuringTheRun) {
         seeing.output = host.output;
         input(cases[i].bytes);
         RunBuffers buffers;
-        run_conversion(seeing, layout_code, buffers, cases[i].use);
+        RunOptions options;
+        options.separator_use = cases[i].use;
+        run_conversion(seeing, layout_code, buffers, options);
         EXPECT_EQ(seeing.seen, cases[i].expected) << "case " << i;
         EXPECT_EQ(decimal_separator(), '#');
         if (i < 2)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "conversion/cutting/kernel.h"
 #include "conversion/failure.h"
 
 namespace vellaro {
@@ -33,7 +34,9 @@ TEST(RecogniseLayout, TestsThePrefixesInOrder) {
     };
     for (const auto& c : cases) {
         std::uint8_t code = 9;
-        EXPECT_EQ(recognise_layout(c.line, code), c.header) << c.line;
+        const Layout& layout = recognise_layout(c.line, code);
+        EXPECT_EQ(layout.copies_first_line() ? c.line : std::string(layout.header), c.header)
+            << c.line;
         EXPECT_EQ(code, c.code) << c.line;
     }
 }
@@ -54,7 +57,7 @@ TEST(RecogniseLayout, RefusesMetaStockAndUnknownHeaders) {
 }
 
 TEST(CutLine, TabbedLayoutReadsFiveFields) {
-    Tick tick = cut_line(2, "ABC\tD1\t0931\t12,5\t300", ',');
+    Tick tick = ticker_layout.cut("ABC\tD1\t0931\t12,5\t300");
     EXPECT_EQ(tick.name, "ABC");
     EXPECT_EQ(tick.date, "D1");
     EXPECT_EQ(tick.hour, 9);
@@ -64,14 +67,14 @@ TEST(CutLine, TabbedLayoutReadsFiveFields) {
     EXPECT_EQ(tick.volume, 300);
 
     // HHMM: characters 3 and 4 of "09:31" are ":3", not an integer; anything after is ignored.
-    Tick colon = cut_line(3, "X\tD\t09:31\t1\t2", ',');
+    Tick colon = desc_layout.cut("X\tD\t09:31\t1\t2");
     EXPECT_EQ(colon.hour, 9);
     EXPECT_EQ(colon.minute, 0);
-    EXPECT_EQ(cut_line(2, "X\tD\t093159\t1\t2", ',').minute, 31);
+    EXPECT_EQ(ticker_layout.cut("X\tD\t093159\t1\t2").minute, 31);
 }
 
 // Hour and minute are characters 1-2 and 3-4 of the time text, each parsed on its own, the
-// same whether a line is cut alone or in a block.
+// same whether a line is cut alone or in a block by any kernel.
 TEST(CutLine, TabbedTimeTexts) {
     struct Case {
         const char* time;
@@ -85,15 +88,23 @@ TEST(CutLine, TabbedTimeTexts) {
     };
     for (const Case& c : cases) {
         const std::string line = std::string("X\tD\t") + c.time + "\t1\t2";
-        Tick alone = cut_line(2, line, ',');
+        Tick alone = ticker_layout.cut(line);
         EXPECT_EQ(alone.hour, c.hour) << c.time;
         EXPECT_EQ(alone.minute, c.minute) << c.time;
-        std::vector<Tick> in_block;
-        cut_lines(2, line + "\r\n" + line, ',', in_block);
-        ASSERT_EQ(in_block.size(), 2u) << c.time;
-        EXPECT_EQ(in_block[1].hour, c.hour) << c.time;
-        EXPECT_EQ(in_block[1].minute, c.minute) << c.time;
-        EXPECT_EQ(in_block[1].time, encode_time(c.hour, c.minute)) << c.time;
+        // Enough lines that every kernel takes its own way through most of them, after a
+        // line of another minute.
+        std::string block = "X\tD\t1234\t1\t2\r\n";
+        for (int i = 0; i < 8; ++i) block += line + "\r\n";
+        for (const CuttingKernel* kernel : supported_kernels()) {
+            std::vector<Tick> in_block;
+            kernel->cut_lines(ticker_layout, block, in_block);
+            ASSERT_EQ(in_block.size(), 9u) << c.time;
+            for (std::size_t i = 1; i < in_block.size(); ++i) {
+                EXPECT_EQ(in_block[i].hour, c.hour) << c.time << ", " << kernel->name;
+                EXPECT_EQ(in_block[i].minute, c.minute) << c.time << ", " << kernel->name;
+                EXPECT_EQ(in_block[i].time, encode_time(c.hour, c.minute)) << c.time;
+            }
+        }
     }
 }
 
@@ -116,12 +127,12 @@ TEST(CutLine, TabbedLayoutFailuresNameTheField) {
         {"ABC", "'' is not a valid floating point value"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(failure_of([&] { cut_line(2, c.line, ','); }), c.message) << c.line;
+        EXPECT_EQ(failure_of([&] { ticker_layout.cut(c.line); }), c.message) << c.line;
     }
 }
 
 TEST(CutLine, QuotedLayoutReadsDateTimeAndPrice) {
-    Tick tick = cut_line(1, "\"D1234567 10:05:00\",\"7.25\",\"100\"", '.');
+    Tick tick = quoted_layout.cut("\"D1234567 10:05:00\",\"7.25\",\"100\"");
     EXPECT_EQ(tick.date, "D1234567");
     EXPECT_EQ(tick.hour, 10);
     EXPECT_EQ(tick.minute, 5);
@@ -130,7 +141,7 @@ TEST(CutLine, QuotedLayoutReadsDateTimeAndPrice) {
     EXPECT_EQ(tick.name, "");
 
     // A first field shorter than its pattern is taken as far as it goes.
-    Tick short_stamp = cut_line(1, "\"X\",\"1\",", '.');
+    Tick short_stamp = quoted_layout.cut("\"X\",\"1\",");
     EXPECT_EQ(short_stamp.date, "X\"");
     EXPECT_EQ(short_stamp.time, 0.0);
 }
@@ -150,7 +161,7 @@ TEST(CutLine, QuotedLayoutFailures) {
         {"", "'' is not a valid floating point value"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(failure_of([&] { cut_line(1, c.line, '.'); }), c.message) << c.line;
+        EXPECT_EQ(failure_of([&] { quoted_layout.cut(c.line); }), c.message) << c.line;
     }
 }
 
@@ -158,21 +169,21 @@ TEST(FormatBarLine, WritesEachLayoutsFields) {
     Bar bar{10, 11, 10, 11, 300};
     ClockTime time{9, 35, 0, 0};
     std::string line = "stale";
-    format_bar_line(line, 2, "ABC", "D1", time, bar, ',');
+    ticker_layout.format_bar_line(line, "ABC", "D1", time, bar);
     EXPECT_EQ(line, "ABC\tD1\t093500\t10,0000\t11,0000\t10,0000\t11,0000\t300");
-    format_bar_line(line, 1, "ignored", "D1234567", time, bar, '.');
+    quoted_layout.format_bar_line(line, "ignored", "D1234567", time, bar);
     EXPECT_EQ(line, "\"D1234567 09:35:00\",\"11.0000\",\"10.0000\",\"11.0000\",\"10.0000\"");
 
     // Four prices and three clock parts that all differ put each in its own column.
     Bar distinct{2, 4, 1, 3, 5};
     ClockTime afternoon{14, 7, 9, 0};
-    format_bar_line(line, 3, "N", "D", afternoon, distinct, ',');
+    desc_layout.format_bar_line(line, "N", "D", afternoon, distinct);
     EXPECT_EQ(line, "N\tD\t140709\t2,0000\t4,0000\t1,0000\t3,0000\t5");
-    format_bar_line(line, 1, "N", "D", afternoon, distinct, '.');
+    quoted_layout.format_bar_line(line, "N", "D", afternoon, distinct);
     EXPECT_EQ(line, "\"D 14:07:09\",\"4.0000\",\"1.0000\",\"3.0000\",\"2.0000\"");
 
     Bar sentinel;
-    format_bar_line(line, 3, "", "", ClockTime{9, 30, 0, 0}, sentinel, ',');
+    desc_layout.format_bar_line(line, "", "", ClockTime{9, 30, 0, 0}, sentinel);
     EXPECT_EQ(line, "\t\t093000\t-1,0000\t-1,0000\t-1,0000\t-1,0000\t0");
 }
 

@@ -49,7 +49,8 @@ Folded line_by_line(const std::string& path, std::uint8_t code, char separator) 
     Folded folded;
     try {
         while (!reader.at_end())
-            folded.ticks.push_back(text_of(cut_line(code, reader.read_line(), separator)));
+            folded.ticks.push_back(
+                text_of(layout_of_code(code).cut_line(reader.read_line(), separator)));
     } catch (const Failure& failure) {
         folded.failure = failure.what();
     }
@@ -70,6 +71,7 @@ std::ostream& operator<<(std::ostream& out, const Threads& threads) {
 // fails at tick number fold_fails_at, if given.
 Folded in_blocks(const std::string& path, std::uint8_t code, char separator, std::size_t block_size,
                  Threads threads, long fold_fails_at = -1) {
+    EXPECT_EQ(separator, layout_of_code(code).separator);
     InputFile file = InputFile::open(FileSpec{path});
     BlockReader reader(file, block_size);
     LineBlock first_block;
@@ -77,7 +79,7 @@ Folded in_blocks(const std::string& path, std::uint8_t code, char separator, std
     Folded folded;
     try {
         cut_and_fold(
-            reader, first.rest, code, separator,
+            reader, first.rest, layout_of_code(code), best_kernel(),
             [&](std::span<const Tick> ticks) {
                 EXPECT_FALSE(ticks.empty());
                 for (const Tick& tick : ticks) {
@@ -176,17 +178,19 @@ std::string converted_line_by_line(const std::string& path, std::string& failure
     InputFile file = InputFile::open(FileSpec{path});
     LineReader reader(file);
     std::uint8_t code = 0;
-    std::string output = std::string(recognise_layout(reader.read_line(), code)) + "\r\n";
-    const char separator = layout_separator(code);
+    const std::string first_line(reader.read_line());
+    const Layout& layout = recognise_layout(first_line, code);
+    std::string output =
+        (layout.copies_first_line() ? first_line : std::string(layout.header)) + "\r\n";
     BarBuilder bars(5);
     std::string line;
     auto write = [&](const StampedBar& stamped) {
-        format_bar_line(line, code, bars.name(), bars.date(), stamped.time, stamped.bar, separator);
+        layout.format_bar_line(line, bars.name(), bars.date(), stamped.time, stamped.bar);
         output += line + "\r\n";
     };
     try {
         while (!reader.at_end()) {
-            if (auto finished = bars.add(cut_line(code, reader.read_line(), separator))) {
+            if (auto finished = bars.add(layout.cut(reader.read_line()))) {
                 write(*finished);
             }
         }

@@ -28,9 +28,9 @@ class MarkScanner {
 
     Stop next() noexcept {
         while (stops_ == 0) [[unlikely]] {
-            if (end_ - chunk_ <= 64) return {end_, true};
-            load(chunk_ + 64);
-        }
+                if (end_ - chunk_ <= 64) return {end_, true};
+                load(chunk_ + 64);
+            }
         int i = std::countr_zero(stops_);
         stops_ &= stops_ - 1;
         return {chunk_ + i, ((crs_ >> i) & 1) != 0};
