@@ -40,13 +40,38 @@ std::size_t block_size_for(const InputFile& input, const RunOptions& options) {
     return std::max<std::size_t>(smallest, static_cast<std::size_t>(size) + 1);
 }
 
+// Recognises the layout from the first bytes of the first line and writes the header: the
+// layout's own, or the first line itself, copied as it is read. A line of any length is
+// read a block at a time; the rest of one that is not copied is read past and dropped.
+const Layout& write_header(BlockReader& reader, LineBlock& block, LineWriter& writer,
+                           std::uint8_t& code) {
+    std::string start;  // no longer than the short string kept in place
+    bool complete = false;
+    std::string_view piece;
+    while (!complete && start.size() < recognition_bytes) {
+        piece = reader.first_line_piece(block, complete);
+        const std::size_t taken = std::min(piece.size(), recognition_bytes - start.size());
+        start.append(piece.substr(0, taken));
+        piece.remove_prefix(taken);
+    }
+    const Layout& layout = recognise_layout(start, code);
+    if (!layout.copies_first_line()) {
+        while (!complete) reader.first_line_piece(block, complete);
+        writer.write_line(layout.header);
+        return layout;
+    }
+    writer.write(start);
+    writer.write(piece);
+    while (!complete) writer.write(reader.first_line_piece(block, complete));
+    writer.end_line();
+    return layout;
+}
+
 // From reading the first line to the completion message.
 void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWriter& writer,
              RunBuffers& buffers, const RunOptions& options) {
     BlockReader reader(input, block_size_for(input, options));
-    const FirstLine first = read_first_line(reader, buffers.first_block);
-    const Layout& layout = recognise_layout(first.line, code);
-    writer.write_line(layout.copies_first_line() ? first.line : layout.header);
+    const Layout& layout = write_header(reader, buffers.first_block, writer, code);
     if (options.separator_use == SeparatorUse::process_wide) {
         set_decimal_separator(layout.separator);
     }
@@ -59,7 +84,7 @@ void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWri
     const unsigned cutters =
         options.cutters == RunOptions::automatic ? default_cutters() : options.cutters;
     cut_and_fold(
-        reader, first.rest, layout, kernel,
+        reader, layout, kernel,
         [&](std::span<const Tick> ticks) { bars.add_all(ticks, write_finished); }, buffers.cutting,
         cutters, options.serial_blocks);
     if (host.last_bar_wanted()) write_bar(writer, line, layout, bars, bars.last_bar());

@@ -37,6 +37,28 @@ bool BlockReader::next(LineBlock& block) {
     return block.size_ > 0;  // the last line, without a line end
 }
 
+std::string_view BlockReader::first_line_piece(LineBlock& block, bool& complete) {
+    reserve(block);
+    block.size_ = 0;
+    complete = input_done_;
+    if (input_done_ || read_into(block) == 0) {
+        complete = true;
+        return {};
+    }
+    const char* data = block.data_.get();
+    const auto* cr = static_cast<const char*>(std::memchr(data, '\r', block.size_));
+    if (cr == nullptr) {
+        complete = input_done_;
+        return {data, block.size_};
+    }
+    complete = true;
+    std::size_t next = static_cast<std::size_t>(cr - data) + 1;
+    if (next < block.size_ && data[next] == '\n') ++next;
+    lf_may_follow_ = next == block.size_ && data[next - 1] == '\r';
+    carry_.assign(data + next, block.size_ - next);
+    return {data, static_cast<std::size_t>(cr - data)};
+}
+
 // Room for the carried line start and a full read. A block grown for a long line is brought
 // back to size, so that one long line does not stay costly for the rest of the run; one of
 // the usual size, kept from a run of larger blocks, is kept as it is.
@@ -106,13 +128,11 @@ bool LineCursor::next(std::string_view& line) noexcept {
     return true;
 }
 
-FirstLine read_first_line(BlockReader& reader, LineBlock& block) {
-    reader.next(block);
-    LineCursor cursor(block.text());
-    FirstLine first;
-    cursor.next(first.line);  // stays empty for an empty input
-    first.rest = cursor.rest();
-    return first;
+std::string read_first_line(BlockReader& reader, LineBlock& block) {
+    std::string line;
+    bool complete = false;
+    while (!complete) line += reader.first_line_piece(block, complete);
+    return line;
 }
 
 }  // namespace vellaro

@@ -39,6 +39,11 @@ class BlockReader {
     // Fills block with the next lines; false, with the block empty, once no line is left.
     bool next(LineBlock& block);
 
+    // The input's first line, a read at a time, so that a line of any length costs one
+    // block: the next piece of it, in block, without its line end. `complete` is set with
+    // its last piece, which may be empty. Then next() goes on from the line after it.
+    std::string_view first_line_piece(LineBlock& block, bool& complete);
+
   private:
     void reserve(LineBlock& block);
     static void resize(LineBlock& block, std::size_t capacity);
@@ -67,13 +72,8 @@ class LineCursor {
     std::string_view rest_;
 };
 
-// The input's first line, read as a conversion reads it: from the first block, which block
-// holds afterwards; `rest` is the text of that block after the first line. The line is
-// empty for an empty input.
-struct FirstLine {
-    std::string_view line;
-    std::string_view rest;
-};
-FirstLine read_first_line(BlockReader& reader, LineBlock& block);
+// The input's whole first line, from its pieces, for tools and tests; empty for an empty
+// input. A run never holds it whole.
+std::string read_first_line(BlockReader& reader, LineBlock& block);
 
 }  // namespace vellaro

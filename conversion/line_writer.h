@@ -18,6 +18,9 @@ class LineWriter {
     LineWriter(OutputFile& file, std::string& buffer, std::size_t capacity = default_capacity);
 
     void write_line(std::string_view line);
+    // A line a piece at a time: its text, then its end.
+    void write(std::string_view text) { append(text); }
+    void end_line() { append("\r\n"); }
 
     // Writes out what the buffer holds. After a failed write the buffer is dropped, so a
     // later flush never writes the same bytes twice.

@@ -51,11 +51,11 @@ Cut cut_in_blocks(const MemoryFile& file, std::size_t block_size, unsigned cutte
     InputFile input = InputFile::open(file.file_spec());
     BlockReader reader(input, block_size);
     LineBlock first_block;
-    const FirstLine first = read_first_line(reader, first_block);
+    read_first_line(reader, first_block);
     Cut cut;
     try {
         cut_and_fold(
-            reader, first.rest, layout, kernel,
+            reader, layout, kernel,
             [&](std::span<const Tick> ticks) {
                 for (const Tick& tick : ticks) cut.ticks.push_back(describe(tick));
             },

@@ -266,21 +266,22 @@ int period_for(std::uint8_t choice) {
 // As the window runs, or, where the input says so, in blocks of a few bytes on up to four
 // threads after a few blocks on the calling one: the inputs here are too small to reach
 // the threads with blocks of their usual size.
+// One input in eight: threads cost as much as three runs without them.
 RunOptions options_for(std::uint8_t first, std::uint8_t second) {
     RunOptions options;
-    if ((first & 8) == 0) return options;
+    if ((first & 0x38) != 0x38) return options;
     options.block_size = 1 + second / 12 % 24;
-    options.cutters = 1 + (first >> 4) % 4;
-    options.serial_blocks = first >> 6;
+    options.cutters = 1 + (first >> 6);
+    options.serial_blocks = second >> 7;
     return options;
 }
 
 }  // namespace
 
 // The first byte chooses the header by its lowest two bits, the last bar by the next one
-// and how the run is cut into blocks and threads by the rest, the second byte the period
-// and the block size. One run for each input: the two runs of one input differ only by
-// their end, and a second run would halve the inputs tried in a given time.
+// and whether and how the run is cut into small blocks on threads by the rest, the second
+// byte the period and the block size. One run for each input: the two runs of one input differ only
+// by their end, and a second run would halve the inputs tried in a given time.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     std::string_view header = header_for(data[0]);

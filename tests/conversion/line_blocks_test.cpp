@@ -24,16 +24,15 @@ Lines read_by_line(const std::string& path) {
     return lines;
 }
 
-// The lines as a conversion reads them in blocks: the first line from the first block,
-// then the rest of that block and every further block, each split on its own.
+// The lines as a conversion reads them in blocks: the first line a piece at a time, then
+// every block after it, each split on its own.
 Lines read_by_block(const std::string& path, std::size_t block_size) {
     InputFile file = InputFile::open(FileSpec{path});
     BlockReader reader(file, block_size);
     LineBlock block;
-    const FirstLine first = read_first_line(reader, block);
-    LineCursor cursor(first.rest);
+    Lines lines{read_first_line(reader, block)};
+    LineCursor cursor({});
     std::string_view line;
-    Lines lines{std::string(first.line)};
     for (;;) {
         while (cursor.next(line)) lines.emplace_back(line);
         if (!reader.next(block)) return lines;

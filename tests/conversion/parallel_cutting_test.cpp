@@ -75,11 +75,11 @@ Folded in_blocks(const std::string& path, std::uint8_t code, char separator, std
     InputFile file = InputFile::open(FileSpec{path});
     BlockReader reader(file, block_size);
     LineBlock first_block;
-    const FirstLine first = read_first_line(reader, first_block);
+    read_first_line(reader, first_block);
     Folded folded;
     try {
         cut_and_fold(
-            reader, first.rest, layout_of_code(code), best_kernel(),
+            reader, layout_of_code(code), best_kernel(),
             [&](std::span<const Tick> ticks) {
                 EXPECT_FALSE(ticks.empty());
                 for (const Tick& tick : ticks) {

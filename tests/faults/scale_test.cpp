@@ -41,7 +41,17 @@ struct Finished {
 
 // Runs vellaro-convert with its standard error in a file; its peak resident size comes
 // from the kernel's accounting of that one child.
-Finished run_convert(const TempDir& dir, std::vector<std::string> arguments) {
+void limit_endless_run() {
+    const rlimit seconds{30, 30};
+    const rlimit bytes{256 * megabyte, 256 * megabyte};
+    if (::setrlimit(RLIMIT_CPU, &seconds) != 0) ::_exit(126);
+    if (sanitizer_factor == 1 && ::setrlimit(RLIMIT_AS, &bytes) != 0) ::_exit(126);
+}
+
+// With `endless`, the child may map no more than 256 MB and use no more than 30 s of
+// processor time, so that a run that would hold or read all of an endless input ends
+// instead of running on (no address limit under the sanitizers, which map far more).
+Finished run_convert(const TempDir& dir, std::vector<std::string> arguments, bool endless = false) {
     const std::string error_path = dir.file("stderr.txt");
     std::vector<char*> argv{const_cast<char*>(VELLARO_CONVERT)};
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -53,6 +63,7 @@ Finished run_convert(const TempDir& dir, std::vector<std::string> arguments) {
         ::dup2(null, STDIN_FILENO);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(error, STDERR_FILENO);
+        if (endless) limit_endless_run();
         ::execv(VELLARO_CONVERT, argv.data());
         ::_exit(127);
     }
@@ -129,7 +140,15 @@ const ScaleCase scale_cases[] = {
          write_repeated(out, 'x', 100 * megabyte);
          out << "\r\n";
      },
-     "", "", Expect::copy_of_input, "", 200 * megabyte},
+     "", "", Expect::copy_of_input, "", 16 * megabyte},
+    {"HundredMegabyteTickerFirstLine",
+     [](std::ostream& out) {
+         out << "ticker\t";
+         write_repeated(out, 'x', 100 * megabyte);
+         out << "\r\nABC\tD1\t0930\t12,5\t300\r\nABC\tD1\t0940\t13\t1\r\n";
+     },
+     "", "", Expect::text,
+     ticker_header + "ABC\tD1\t093500\t12,5000\t12,5000\t12,5000\t12,5000\t300\r\n", 16 * megabyte},
     {"HundredMegabyteDataLine",
      [](std::ostream& out) {
          out << ticker_header_line() << "ABC\tD1\t0930\t12,5";
@@ -194,6 +213,17 @@ TEST_P(Scale, EndsWithItsMessageOrOutputWithinBoundedMemory) {
             EXPECT_GT(read_file(output_path).size(), ticker_header.size());
         }
     }
+}
+
+// An endless input whose first bytes are no layout's: it fails as soon as they are read.
+TEST(ScaleEndless, InputOfNoLayoutFailsAtOnce) {
+    TempDir dir;
+    Finished run = run_convert(dir, {"-y", "-o", dir.file("out.tx2"), "/dev/zero"}, true);
+    ASSERT_TRUE(run.exited) << "ended by signal " << -run.status;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error_text,
+              "vellaro-convert: /dev/zero: Il file non ha un formato accettabile.\n");
+    EXPECT_LT(run.peak_bytes, 16 * megabyte * sanitizer_factor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Scale, ::testing::ValuesIn(scale_cases),
