@@ -160,5 +160,66 @@ TEST(BarBuilder, PeriodMustStayBelowADay) {
     }
 }
 
+// A bar written out: its stamp, then open, high, low, close and volume.
+struct Written {
+    std::string stamp;
+    std::vector<double> values;
+    bool operator==(const Written&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Written& bar) {
+    out << bar.stamp;
+    for (double value : bar.values) out << ' ' << value;
+    return out;
+}
+
+Written written_of(const StampedBar& stamped) {
+    const Bar& b = stamped.bar;
+    return {stamp(stamped), {b.open, b.high, b.low, b.close, b.volume}};
+}
+
+// The bars add_all writes, the ticks handed over all at once and one at a time, then the
+// last bar.
+std::vector<std::vector<Written>> folded_by_add_all(const std::vector<Tick>& ticks) {
+    std::vector<std::vector<Written>> results;
+    for (std::size_t chunk : {ticks.size(), std::size_t{1}}) {
+        BarBuilder bars(5);
+        std::vector<Written> out;
+        for (std::size_t at = 0; at < ticks.size(); at += chunk) {
+            bars.add_all(std::span(ticks).subspan(at, chunk),
+                         [&](const StampedBar& bar) { out.push_back(written_of(bar)); });
+        }
+        out.push_back(written_of(bars.last_bar()));
+        results.push_back(out);
+    }
+    return results;
+}
+
+// A first tick at midnight starts the first bar like any other, and a bar opened at -1 is
+// no bar: the next tick starts a new one without writing it.
+TEST(BarBuilderAddAll, MidnightAndAPriceOfMinusOne) {
+    struct Case {
+        const char* what;
+        std::vector<Tick> ticks;
+        std::vector<Written> expected;  // the last bar last
+    };
+    const Case cases[] = {
+        {"from midnight",
+         {tick_at(0, 0, 5, 1), tick_at(0, 2, 7, 2), tick_at(0, 7, 6, 4)},
+         {{"00:05:00", {5, 7, 5, 7, 3}}, {"00:07:00", {6, 6, 6, 6, 4}}}},
+        {"opened at -1",
+         {tick_at(9, 30, -1, 1), tick_at(9, 31, 5, 2), tick_at(9, 40, 6, 4)},
+         {{"09:36:00", {5, 5, 5, 5, 2}}, {"09:40:00", {6, 6, 6, 6, 4}}}},
+        {"-1 inside a bar",
+         {tick_at(9, 30, 10, 1), tick_at(9, 31, -1, 2), tick_at(9, 40, 12, 4)},
+         {{"09:35:00", {10, 10, -1, -1, 3}}, {"09:40:00", {12, 12, 12, 12, 4}}}},
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<Written>& got : folded_by_add_all(c.ticks)) {
+            EXPECT_EQ(got, c.expected) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vellaro

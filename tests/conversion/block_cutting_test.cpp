@@ -2,12 +2,20 @@
 // ticks, and the failure that ends them, must be the same.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -286,6 +294,88 @@ TEST_P(CutLines, NumbersAtTheEndOfTheText) {
             const std::string_view in_buffer(exact.get(), text.size());
             EXPECT_EQ(as_block(kernel(), 2, in_buffer, ','), line_by_line(2, text, ','))
                 << size << " bytes";
+        }
+    }
+}
+
+// A copy of a text that ends where an unreadable page starts: a kernel that reads a byte
+// past the text's end faults.
+class TextBeforeAGuardPage {
+  public:
+    explicit TextBeforeAGuardPage(std::string_view text) {
+#if defined(_WIN32)
+        SYSTEM_INFO info;
+        ::GetSystemInfo(&info);
+        page_ = info.dwPageSize;
+#else
+        page_ = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+#endif
+        const std::size_t readable = (text.size() + page_ - 1) / page_ * page_;
+        size_ = readable + page_;
+#if defined(_WIN32)
+        base_ = static_cast<char*>(
+            ::VirtualAlloc(nullptr, size_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        DWORD old;
+        const bool guarded =
+            base_ && ::VirtualProtect(base_ + readable, page_, PAGE_NOACCESS, &old);
+#else
+        void* mapped =
+            ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
+        const bool guarded = base_ && ::mprotect(base_ + readable, page_, PROT_NONE) == 0;
+#endif
+        if (!guarded) throw std::runtime_error("no guard page");
+        char* start = base_ + readable - text.size();
+        std::memcpy(start, text.data(), text.size());
+        text_ = {start, text.size()};
+    }
+    ~TextBeforeAGuardPage() {
+#if defined(_WIN32)
+        ::VirtualFree(base_, 0, MEM_RELEASE);
+#else
+        ::munmap(base_, size_);
+#endif
+    }
+    TextBeforeAGuardPage(const TextBeforeAGuardPage&) = delete;
+    TextBeforeAGuardPage& operator=(const TextBeforeAGuardPage&) = delete;
+
+    std::string_view text() const noexcept {
+        return text_;
+    }
+
+  private:
+    std::size_t page_ = 0;
+    std::size_t size_ = 0;
+    char* base_ = nullptr;
+    std::string_view text_;
+};
+
+// Lines of the usual forms, the last one ending the text, of every length around the
+// 64 bytes looked at, with and without a line end.
+TEST_P(CutLines, ReadsNothingPastTheEndOfTheText) {
+    for (std::size_t lines = 1; lines <= 3; ++lines) {
+        for (std::size_t size = 10; size <= 90; ++size) {
+            for (const char* last : {"", "\r", "\r\n"}) {
+                const std::string tabbed_line =
+                    std::string(size > 15 ? size - 15 : 1, 'N') + "\tD\t0930\t1,5\t7" + last;
+                const std::string quoted_line = "\"D1234567 10:05:00" +
+                                                std::string(size > 30 ? size - 30 : 0, ' ') +
+                                                "\",\"7.25\",\"1\"" + last;
+                std::string tabbed, quoted;
+                for (std::size_t i = 1; i < lines; ++i) {
+                    tabbed += "A\tD\t0930\t2,5\t1\r\n";
+                    quoted += "\"D1234567 10:00:00\",\"1.25\",\"7\"\r\n";
+                }
+                tabbed += tabbed_line;
+                quoted += quoted_line;
+                const TextBeforeAGuardPage tabbed_text(tabbed), quoted_text(quoted);
+                EXPECT_EQ(as_block(kernel(), 2, tabbed_text.text(), ','),
+                          line_by_line(2, tabbed, ','))
+                    << tabbed;
+                EXPECT_EQ(as_block(kernel(), 1, quoted_text.text(), '.'),
+                          line_by_line(1, quoted, '.'))
+                    << quoted;
+            }
         }
     }
 }

@@ -175,6 +175,9 @@ TEST(AppendFixed, RoundsAndSignsAsTheOutputNeeds) {
         // are the four decimals rounded half up.
         {12345678901234.03125, 4, '.', "12345678901234.0312"},
         {12345678901234.09375, 4, '.', "12345678901234.0938"},
+        // a tie at the fourth decimal where the value times 10^4 is no longer exact in a
+        // double (above 4.5E11): it must not be taken as the whole number below it
+        {584115552256.03125, 4, '.', "584115552256.0313"},
         // a volume sum past the range of a double gives INF or -INF; NAN for completeness
         {std::numeric_limits<double>::infinity(), 4, '.', "INF"},
         {-std::numeric_limits<double>::infinity(), 0, ',', "-INF"},
