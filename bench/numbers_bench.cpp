@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "conversion/cutting/kernel.h"
-#include "conversion/failure.h"
+#include "vellaro/failure.h"
 #include "conversion/layouts.h"
 #include "conversion/numbers.h"
 

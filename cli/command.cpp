@@ -9,10 +9,10 @@
 #include "cli/inputs_side_by_side.h"
 #include "cli/options.h"
 #include "cli/side_by_side.h"
-#include "conversion/conversion_run.h"
-#include "conversion/cutting/kernel.h"
-#include "conversion/failure.h"
-#include "conversion/file_names.h"
+#include "vellaro/conversion_run.h"
+#include "vellaro/cutting_kernels.h"
+#include "vellaro/failure.h"
+#include "vellaro/file_names.h"
 #include "vellaro_version.h"
 
 namespace vellaro::cli {

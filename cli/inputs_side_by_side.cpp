@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/failure.h"
+#include "vellaro/failure.h"
 
 namespace vellaro::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "conversion/conversion_run.h"
+#include "vellaro/conversion_run.h"
 
 namespace vellaro::cli {
 

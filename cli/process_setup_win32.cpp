@@ -6,7 +6,7 @@
 #include <shellapi.h>
 
 #include "cli/process_setup.h"
-#include "conversion/wide_text.h"
+#include "vellaro/wide_text.h"
 
 namespace vellaro::cli {
 

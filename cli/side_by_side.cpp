@@ -2,13 +2,12 @@
 
 #include <unordered_map>
 
-#include "conversion/line_blocks.h"
-#include "conversion/parallel_cutting.h"
+#include "vellaro/blocks.h"
 
 namespace vellaro::cli {
 
 const unsigned long long side_by_side_size_limit =
-    static_cast<unsigned long long>(default_serial_blocks) * BlockReader::default_block_size;
+    static_cast<unsigned long long>(default_serial_blocks) * default_block_size;
 
 namespace {
 

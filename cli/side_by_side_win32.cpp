@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/side_by_side.h"
-#include "conversion/wide_text.h"
+#include "vellaro/wide_text.h"
 
 namespace vellaro::cli {
 namespace {

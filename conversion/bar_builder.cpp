@@ -1,6 +1,6 @@
 #include "bar_builder.h"
 
-#include "failure.h"
+#include "vellaro/failure.h"
 
 // Paired into vectors by GCC, the sums of extend_bar cost more shuffling than they save.
 #if defined(__GNUC__) && !defined(__clang__)

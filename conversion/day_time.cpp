@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "failure.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {

@@ -1,4 +1,4 @@
-#include "decimal_separator.h"
+#include "vellaro/decimal_separator.h"
 
 namespace vellaro {
 namespace {

@@ -1,4 +1,4 @@
-#include "failure.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {

@@ -3,13 +3,9 @@
 #include <cstddef>
 #include <string>
 
-namespace vellaro {
+#include "vellaro/file_spec.h"
 
-// A file as the user names it, or the process's standard input or output.
-struct FileSpec {
-    std::string name;
-    bool standard_stream = false;
-};
+namespace vellaro {
 
 // True when a file (not a folder) of that name exists.
 bool is_existing_file(const FileSpec& file);

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <utility>
 
-#include "failure.h"
 #include "file_access.h"
 #include "system_errors.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "failure.h"
 #include "file_access.h"
-#include "wide_text.h"
+#include "vellaro/failure.h"
+#include "vellaro/wide_text.h"
 
 namespace vellaro {
 namespace {

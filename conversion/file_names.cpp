@@ -1,4 +1,4 @@
-#include "file_names.h"
+#include "vellaro/file_names.h"
 
 namespace vellaro {
 

@@ -2,8 +2,8 @@
 #include <array>
 #include <string>
 
-#include "failure.h"
 #include "layouts.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {

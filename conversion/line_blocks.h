@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "file_access.h"
+#include "vellaro/blocks.h"
 
 namespace vellaro {
 
@@ -32,7 +33,7 @@ class LineBlock {
 // to hold it, so memory grows only with the longest line.
 class BlockReader {
   public:
-    static constexpr std::size_t default_block_size = 128 * 1024;
+    static constexpr std::size_t default_block_size = vellaro::default_block_size;
 
     explicit BlockReader(InputFile& file, std::size_t block_size = default_block_size);
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "failure.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {

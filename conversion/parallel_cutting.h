@@ -9,6 +9,7 @@
 #include "cutting/kernel.h"
 #include "layouts.h"
 #include "line_blocks.h"
+#include "vellaro/blocks.h"
 
 namespace vellaro {
 
@@ -20,10 +21,6 @@ struct CuttingWorkspace {
 
 // Threads for cutting on this machine: none on a single core.
 unsigned default_cutters();
-
-// Blocks cut on the calling thread before any cutter starts: an input that fits in them,
-// the everyday small file, costs no thread at all.
-constexpr unsigned default_serial_blocks = 8;
 
 // Cuts the data lines of an input into ticks and hands them to fold in file order, a
 // block's ticks at a time: the lines of every block the reader gives, the first line read

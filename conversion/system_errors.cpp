@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "failure.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 

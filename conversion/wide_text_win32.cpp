@@ -3,7 +3,7 @@
 #endif
 #include <windows.h>
 
-#include "wide_text.h"
+#include "vellaro/wide_text.h"
 
 namespace vellaro {
 namespace {

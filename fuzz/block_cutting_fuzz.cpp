@@ -9,12 +9,13 @@
 
 #include "check.h"
 #include "conversion/cutting/kernel.h"
-#include "conversion/failure.h"
+#include "conversion/input_ticks.h"
 #include "conversion/layouts.h"
 #include "conversion/line_blocks.h"
 #include "conversion/parallel_cutting.h"
 #include "memory_file.h"
 #include "reference_lines.h"
+#include "vellaro/failure.h"
 
 using namespace vellaro;
 using namespace vellaro::fuzz;
@@ -46,20 +47,21 @@ Cut cut_one_by_one(const std::vector<std::string>& lines, const Layout& layout) 
     return cut;
 }
 
-Cut cut_in_blocks(const MemoryFile& file, std::size_t block_size, unsigned cutters,
-                  unsigned serial_blocks, const Layout& layout, const CuttingKernel& kernel) {
+// Read as a run reads it: the first line tells the layout.
+Cut cut_in_blocks(const MemoryFile& file, const RunOptions& options, const Layout& layout) {
     InputFile input = InputFile::open(file.file_spec());
-    BlockReader reader(input, block_size);
     LineBlock first_block;
-    read_first_line(reader, first_block);
+    CuttingWorkspace workspace;
+    InputTicks ticks(input, options, first_block, workspace);
     Cut cut;
     try {
-        cut_and_fold(
-            reader, layout, kernel,
-            [&](std::span<const Tick> ticks) {
-                for (const Tick& tick : ticks) cut.ticks.push_back(describe(tick));
-            },
-            cutters, serial_blocks);
+        std::uint8_t code = 0;
+        if (&ticks.read_layout(code, [](std::string_view) {}) != &layout) {
+            property_failed("the layout was not recognised");
+        }
+        ticks.fold(layout, [&](std::span<const Tick> folded) {
+            for (const Tick& tick : folded) cut.ticks.push_back(describe(tick));
+        });
     } catch (const Failure& failure) {
         cut.message = failure.message();
     }
@@ -101,14 +103,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Blocks of a few bytes shift every line over their ends; blocks that hold the whole
     // input let whole runs of lines be cut at once, as on the wide path.
     const std::size_t block_size = data[1] & 0x80 ? 4096 : 1 + data[1] / 4 % 32;
-    std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
+    // The layout's own header first; the rest of the line it ends is the fuzzer's.
+    std::string input(layout.code == layout::quoted ? "\"Date" : layout.header.substr(0, 7));
+    input.append(reinterpret_cast<const char*>(data + 2), size - 2);
 
     static MemoryFile file;  // kept from input to input: a file made anew costs more
     file.reset(input);
     const Cut expected = cut_one_by_one(reference_lines(input), layout);
     static const std::vector<const CuttingKernel*> kernels = supported_kernels();
+    RunOptions options;
+    options.block_size = block_size;
+    options.cutters = cutters;
+    options.serial_blocks = serial_blocks;
     for (const CuttingKernel* kernel : kernels) {
-        const Cut got = cut_in_blocks(file, block_size, cutters, serial_blocks, layout, *kernel);
+        options.kernel = kernel;
+        const Cut got = cut_in_blocks(file, options, layout);
         compare(got, expected, input, *kernel, block_size, cutters, serial_blocks);
     }
     return 0;

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "check.h"
-#include "conversion/conversion_run.h"
-#include "conversion/decimal_separator.h"
-#include "conversion/failure.h"
 #include "conversion/layouts.h"
 #include "memory_file.h"
 #include "reference_lines.h"
+#include "vellaro/conversion_run.h"
+#include "vellaro/decimal_separator.h"
+#include "vellaro/failure.h"
 
 using namespace vellaro;
 using namespace vellaro::fuzz;

@@ -10,9 +10,9 @@
 
 #include "check.h"
 #include "conversion/cutting/wide_lines.h"
-#include "conversion/failure.h"
 #include "conversion/numbers.h"
 #include "exact_decimal.h"
+#include "vellaro/failure.h"
 
 using namespace vellaro;
 using namespace vellaro::fuzz;

@@ -8,9 +8,9 @@
 
 #include "check.h"
 #include "conversion/line_blocks.h"
-#include "conversion/line_reader.h"
 #include "memory_file.h"
 #include "reference_lines.h"
+#include "tests/support/line_reader.h"
 
 using namespace vellaro;
 using namespace vellaro::fuzz;

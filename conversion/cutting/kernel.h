@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../layouts.h"
+#include "vellaro/cutting_kernels.h"
 
 namespace vellaro {
 
@@ -32,10 +33,6 @@ std::vector<const CuttingKernel*> supported_kernels();
 
 // The fastest this processor runs.
 const CuttingKernel& best_kernel() noexcept;
-
-// The kernel of that name; fails with a message that lists the kernels when there is none,
-// or when this processor cannot run it.
-const CuttingKernel& kernel_named(std::string_view name);
 
 // The names, as "a, b, c".
 std::string kernel_names(std::span<const CuttingKernel* const> kernels);

@@ -1,7 +1,7 @@
 // The table of kernels and the choice among them.
 #include <array>
 
-#include "../failure.h"
+#include "vellaro/failure.h"
 #include "kernel.h"
 #include "kernels.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "conversion/cutting/kernel.h"
-#include "conversion/decimal_separator.h"
+#include "vellaro/decimal_separator.h"
 #include "tests/support/test_files.h"
 #include "vellaro_version.h"
 

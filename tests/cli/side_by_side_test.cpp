@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/inputs_side_by_side.h"
-#include "conversion/failure.h"
+#include "vellaro/failure.h"
 
 namespace vellaro::cli {
 namespace {

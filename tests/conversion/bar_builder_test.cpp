@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/failure.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {

@@ -22,10 +22,10 @@
 #include "conversion/bar_builder.h"
 #include "conversion/cutting/kernel.h"
 #include "conversion/cutting/wide_lines.h"
-#include "conversion/failure.h"
 #include "conversion/layouts.h"
 #include "conversion/line_blocks.h"
 #include "conversion/numbers.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 

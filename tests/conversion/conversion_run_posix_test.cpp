@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
-#include "conversion/decimal_separator.h"
-#include "conversion/failure.h"
 #include "conversion/line_writer.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/test_files.h"
+#include "vellaro/conversion_run.h"
+#include "vellaro/decimal_separator.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {

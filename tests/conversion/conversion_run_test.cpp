@@ -1,4 +1,4 @@
-#include "conversion/conversion_run.h"
+#include "vellaro/conversion_run.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "conversion/decimal_separator.h"
-#include "conversion/failure.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/test_files.h"
+#include "vellaro/decimal_separator.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {

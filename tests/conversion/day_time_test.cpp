@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "conversion/failure.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {

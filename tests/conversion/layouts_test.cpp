@@ -5,7 +5,7 @@
 #include <string>
 
 #include "conversion/cutting/kernel.h"
-#include "conversion/failure.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/line_reader.h"
+#include "tests/support/line_reader.h"
 #include "tests/support/test_files.h"
 
 namespace vellaro {

@@ -1,4 +1,4 @@
-#include "conversion/line_reader.h"
+#include "tests/support/line_reader.h"
 
 #include <gtest/gtest.h>
 

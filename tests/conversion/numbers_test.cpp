@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "conversion/failure.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {

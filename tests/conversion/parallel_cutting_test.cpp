@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "conversion/bar_builder.h"
-#include "conversion/failure.h"
-#include "conversion/line_reader.h"
+#include "conversion/input_ticks.h"
+#include "tests/support/line_reader.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/test_files.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {
@@ -67,29 +68,33 @@ std::ostream& operator<<(std::ostream& out, const Threads& threads) {
     return out << threads.cutters << " cutters after " << threads.serial_blocks << " serial blocks";
 }
 
-// What a run folds, the first line taken from the first block as a run takes it. The fold
-// fails at tick number fold_fails_at, if given.
+// What a run folds, reading the input as a run does. The fold fails at tick number
+// fold_fails_at, if given.
 Folded in_blocks(const std::string& path, std::uint8_t code, char separator, std::size_t block_size,
                  Threads threads, long fold_fails_at = -1) {
     EXPECT_EQ(separator, layout_of_code(code).separator);
     InputFile file = InputFile::open(FileSpec{path});
-    BlockReader reader(file, block_size);
+    RunOptions options;
+    options.block_size = block_size;
+    options.cutters = threads.cutters;
+    options.serial_blocks = threads.serial_blocks;
     LineBlock first_block;
-    read_first_line(reader, first_block);
+    CuttingWorkspace workspace;
+    InputTicks input(file, options, first_block, workspace);
     Folded folded;
     try {
-        cut_and_fold(
-            reader, layout_of_code(code), best_kernel(),
-            [&](std::span<const Tick> ticks) {
-                EXPECT_FALSE(ticks.empty());
-                for (const Tick& tick : ticks) {
-                    if (static_cast<long>(folded.ticks.size()) == fold_fails_at) {
-                        throw Failure("fold failed");
-                    }
-                    folded.ticks.push_back(text_of(tick));
+        std::uint8_t found = 0;
+        const Layout& layout = input.read_layout(found, [](std::string_view) {});
+        EXPECT_EQ(found, code);
+        input.fold(layout, [&](std::span<const Tick> ticks) {
+            EXPECT_FALSE(ticks.empty());
+            for (const Tick& tick : ticks) {
+                if (static_cast<long>(folded.ticks.size()) == fold_fails_at) {
+                    throw Failure("fold failed");
                 }
-            },
-            threads.cutters, threads.serial_blocks);
+                folded.ticks.push_back(text_of(tick));
+            }
+        });
     } catch (const Failure& failure) {
         folded.failure = failure.what();
     }
@@ -163,7 +168,7 @@ TEST(CutAndFold, AFailingFoldEndsTheWorkWithItsFailure) {
 TEST(CutAndFold, InputsWithoutDataLines) {
     TempDir dir;
     const std::string path = dir.file("in.txt");
-    for (const char* input : {"", "ticker\tx", "ticker\tx\r\n", "ticker\tx\n1\n2\n",
+    for (const char* input : {"ticker\tx", "ticker\tx\r\n", "ticker\tx\n1\n2\n",
                               "ticker\tx\r\n\x1a"
                               "A\tD\t0930\t1\t1"}) {
         write_file(path, input);

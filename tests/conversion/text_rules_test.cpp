@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "conversion/failure.h"
-#include "conversion/file_names.h"
+#include "vellaro/failure.h"
+#include "vellaro/file_names.h"
 
 namespace vellaro {
 namespace {

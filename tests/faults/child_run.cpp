@@ -20,9 +20,9 @@
 #endif
 
 #include "cli/command.h"
-#include "conversion/conversion_run.h"
-#include "conversion/decimal_separator.h"
-#include "conversion/failure.h"
+#include "vellaro/conversion_run.h"
+#include "vellaro/decimal_separator.h"
+#include "vellaro/failure.h"
 
 // Present only in a build with coverage (clang's or gcc's): the counters are written at
 // exit, which a child that leaves by _exit never reaches.

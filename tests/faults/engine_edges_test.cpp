@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/failure.h"
-#include "conversion/line_reader.h"
+#include "vellaro/failure.h"
+#include "tests/support/line_reader.h"
 #include "conversion/numbers.h"
 #include "tests/support/test_files.h"
 

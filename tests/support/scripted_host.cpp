@@ -1,6 +1,6 @@
 #include "scripted_host.h"
 
-#include "conversion/failure.h"
+#include "vellaro/failure.h"
 
 namespace vellaro::testing {
 

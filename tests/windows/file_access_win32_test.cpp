@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "conversion/failure.h"
+#include "vellaro/failure.h"
 #include "files.h"
 #include "tests/support/test_files.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/conversion_run.h"
+#include "vellaro/conversion_run.h"
 
 namespace vellaro::form {
 

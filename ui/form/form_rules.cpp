@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "conversion/file_names.h"
+#include "vellaro/file_names.h"
 #include "form_layout.h"
 
 namespace vellaro::form {

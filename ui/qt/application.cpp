@@ -3,8 +3,8 @@
 #include <QLocale>
 #include <exception>
 
-#include "conversion/decimal_separator.h"
-#include "conversion/failure.h"
+#include "vellaro/decimal_separator.h"
+#include "vellaro/failure.h"
 #include "dialogs.h"
 #include "ui/form/form_rules.h"
 

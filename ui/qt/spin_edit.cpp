@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
-#include "conversion/decimal_separator.h"
+#include "vellaro/decimal_separator.h"
 #include "ui/form/form_rules.h"
 
 namespace vellaro::ui {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "conversion/decimal_separator.h"
-#include "conversion/failure.h"
-#include "conversion/wide_text.h"
+#include "vellaro/decimal_separator.h"
+#include "vellaro/failure.h"
+#include "vellaro/wide_text.h"
 #include "dialogs.h"
 #include "form_vellaro.h"
 #include "ui/form/form_rules.h"

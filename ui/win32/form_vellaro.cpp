@@ -6,9 +6,9 @@
 #include <string>
 
 #include "application.h"
-#include "conversion/conversion_run.h"
-#include "conversion/decimal_separator.h"
-#include "conversion/wide_text.h"
+#include "vellaro/conversion_run.h"
+#include "vellaro/decimal_separator.h"
+#include "vellaro/wide_text.h"
 #include "ui/form/form_rules.h"
 
 namespace vellaro::ui {

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "conversion/decimal_separator.h"
+#include "vellaro/decimal_separator.h"
 #include "form_test_case.h"
 #include "ui/qt/application.h"
 

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "conversion/decimal_separator.h"
+#include "vellaro/decimal_separator.h"
 
 namespace vellaro::ui::testing {
 

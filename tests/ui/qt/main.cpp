@@ -1,6 +1,6 @@
 // Runs every window test class under one application object, whose error box is answered
 // by the scripted dialogs.
-#include "conversion/decimal_separator.h"
+#include "vellaro/decimal_separator.h"
 #include "form_test_case.h"
 #include "ui/qt/application.h"
 

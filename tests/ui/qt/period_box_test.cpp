@@ -6,7 +6,7 @@
 #include <QStyleOptionSpinBox>
 #include <QTest>
 
-#include "conversion/decimal_separator.h"
+#include "vellaro/decimal_separator.h"
 #include "form_test_case.h"
 
 namespace vellaro::ui::testing {

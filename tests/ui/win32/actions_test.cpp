@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/decimal_separator.h"
+#include "vellaro/decimal_separator.h"
 #include "tests/support/test_files.h"
 #include "tests/windows/files.h"
 #include "ui/win32/application.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/wide_text.h"
+#include "vellaro/wide_text.h"
 #include "ui/form/form_layout.h"
 #include "window_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "conversion/wide_text.h"
+#include "vellaro/wide_text.h"
 #include "tests/support/test_files.h"
 #include "window_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "conversion/wide_text.h"
+#include "vellaro/wide_text.h"
 
 namespace vellaro::ui::testing {
 namespace {

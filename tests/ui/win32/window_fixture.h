@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/decimal_separator.h"
+#include "vellaro/decimal_separator.h"
 #include "ui/win32/application.h"
 #include "ui/win32/dialogs.h"
 #include "ui/win32/form_vellaro.h"

@@ -1,4 +1,4 @@
-#include "line_reader.h"
+#include "tests/support/line_reader.h"
 
 #include <cstdlib>
 #include <cstring>

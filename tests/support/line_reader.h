@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "file_access.h"
+#include "conversion/file_access.h"
 
 namespace vellaro {
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "file_access.h"
-#include "line_blocks.h"
-#include "parallel_cutting.h"
+#include <memory>
+
+#include "vellaro/blocks.h"
+#include "vellaro/file_spec.h"
 
 namespace vellaro {
 
@@ -28,13 +29,22 @@ class ConversionHost {
     virtual void inform(std::string_view text, std::string_view caption) = 0;
 };
 
+struct CuttingKernel;
+
 // What a run reads into, cuts into and writes from. A caller that converts many inputs one
 // after another keeps one, which spares each run fresh memory to allocate and fault in.
-struct RunBuffers {
-    LineBlock first_block;
-    CuttingWorkspace cutting;
-    std::string output;
-    std::string bar_line;
+class RunBuffers {
+  public:
+    RunBuffers();
+    ~RunBuffers();
+    RunBuffers(RunBuffers&&) noexcept;
+    RunBuffers& operator=(RunBuffers&&) noexcept;
+
+    struct Parts;  // the engine's own
+    Parts& parts() noexcept { return *parts_; }
+
+  private:
+    std::unique_ptr<Parts> parts_;
 };
 
 // Whether a run sets the process-wide decimal separator for its layout while it lasts. Runs
