@@ -3,9 +3,13 @@
 // The quoted layout: how its lines are cut. Every cutting kernel finds a line's fields and
 // makes its tick here.
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <string_view>
 
+#include "cutting/wide_clock.h"
+#include "cutting/wide_lines.h"
 #include "layouts.h"
 #include "line_fields.h"
 #include "numbers.h"
@@ -52,5 +56,69 @@ inline std::string_view price_text(std::string_view quoted_price) noexcept {
 }
 
 Tick cut_line(std::string_view line, char separator);
+
+#if VELLARO_HAS_WIDE_LINES
+
+// The AVX2 kernel's cut of this layout's usual lines, each from one look at its 64 bytes.
+// A line of the usual form lies in the 64 bytes looked at, with 8 more bytes readable after
+// them. Its tick comes without price and volume, which are given as quotients (Pending) for
+// the loop to divide. The tick is false, with the tick partly set, where the time or a
+// number is not of its plain form: the line is then cut as cut_line cuts it, so that this
+// path holds little beyond what it needs.
+// Two commas or more (later ones are in the fields it does not read), a stamp of 15 bytes or
+// more whose hour and minute are two digits each, and a quoted price of 1 to 8 bytes. The
+// date is the stamp's 8 bytes after its first.
+struct WideForm {
+    static constexpr char mark = ',';
+
+    // The price alone: the volume stays 0.
+    struct Pending {
+        double dividend;
+        double divisor;
+
+        static Pending none() noexcept { return {0, 1}; }
+        void store(double* price) const noexcept { *price = dividend / divisor; }
+    };
+
+    VELLARO_WIDE static bool marks_fit(std::uint64_t commas) noexcept {
+        return std::popcount(commas) >= 2;
+    }
+
+    VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p,
+                                                         std::uint64_t commas, unsigned,
+                                                         const ShortDecimalConstants& numbers,
+                                                         LastClock& clock, Pending& pending_price) {
+        const char* const stamp_end = p + __builtin_ctzll(commas);
+        const char* const price_end = p + __builtin_ctzll(commas & (commas - 1));
+        const char* const price = stamp_end + 2;  // inside the quotes, whatever they are
+        const std::ptrdiff_t price_size = price_end - 1 - price;
+        if (stamp_end - p < std::ptrdiff_t{minute_at + 2} || price_size < 1 || price_size > 8) {
+            return false;
+        }
+        // The hour's two bytes, then the minute's, one byte after them.
+        static_assert(minute_at == hour_at + 3);
+        std::uint64_t stamp_clock;
+        std::memcpy(&stamp_clock, p + hour_at, 8);
+        const auto hhmm =
+            static_cast<std::uint32_t>((stamp_clock & 0xFFFF) | ((stamp_clock >> 8) & 0xFFFF0000));
+        if (!clock.read(hhmm)) return false;
+        clock.set(tick);
+        tick.date = between(p + date_at, p + date_at + date_size);
+        std::uint64_t whole;
+        unsigned fraction_digits;
+        if (!short_decimal_parts(price, static_cast<std::size_t>(price_size), numbers.separator,
+                                 whole, fraction_digits)) {
+            return false;
+        }
+        pending_price = {static_cast<double>(whole), short_decimal_powers[fraction_digits]};
+        return true;
+    }
+
+    static Tick cut_other(std::string_view line, char separator) {
+        return cut_line(line, separator);
+    }
+};
+
+#endif
 
 }  // namespace vellaro::quoted

@@ -3,10 +3,14 @@
 // The tabbed layouts, ticker and desc: how their lines are cut. Every cutting kernel finds a
 // line's fields and makes its tick here.
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "cutting/wide_clock.h"
+#include "cutting/wide_lines.h"
 #include "layouts.h"
 #include "line_fields.h"
 #include "numbers.h"
@@ -58,5 +62,53 @@ inline bool four_digit_time(std::string_view time, std::uint16_t& hour,
 }
 
 Tick cut_line(std::string_view line, char separator);
+
+#if VELLARO_HAS_WIDE_LINES
+
+// The AVX2 kernel's cut of this layout's usual lines, each from one look at its 64 bytes.
+// A line of the usual form lies in the 64 bytes looked at, with 8 more bytes readable after
+// them. Its tick comes without price and volume, which are given as quotients (Pending) for
+// the loop to divide. The tick is false, with the tick partly set, where the time or a
+// number is not of its plain form: the line is then cut as cut_line cuts it, so that this
+// path holds little beyond what it needs.
+struct WideForm {
+    static constexpr char mark = '\t';
+    using Pending = Quotients;
+
+    VELLARO_WIDE static bool marks_fit(std::uint64_t tabs) noexcept {
+        return std::popcount(tabs) == 4;
+    }
+
+    // Price and volume are read together.
+    VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p,
+                                                         std::uint64_t tabs, unsigned length,
+                                                         const ShortDecimalConstants& numbers,
+                                                         LastClock& clock,
+                                                         Pending& price_and_volume) {
+        std::array<const char*, 4> marks;
+        for (const char*& mark : marks) {
+            mark = p + __builtin_ctzll(tabs);  // never 0: four tabs are set
+            tabs &= tabs - 1;
+        }
+        const auto [name_end, date_end, time_end, price_end] = marks;
+        tick.name = between(p, name_end);
+        tick.date = between(name_end + 1, date_end);
+        if (time_end - date_end <= 4) return false;  // fewer than four bytes of time
+        std::uint32_t hhmm;
+        std::memcpy(&hhmm, date_end + 1, 4);
+        if (!clock.read(hhmm)) return false;
+        clock.set(tick);
+        const std::string_view price = between(time_end + 1, price_end);
+        const std::string_view volume = between(price_end + 1, p + length);
+        return two_short_decimals(price.data(), price.size(), volume.data(), volume.size(), numbers,
+                                  price_and_volume);
+    }
+
+    static Tick cut_other(std::string_view line, char separator) {
+        return cut_line(line, separator);
+    }
+};
+
+#endif
 
 }  // namespace vellaro::tabbed

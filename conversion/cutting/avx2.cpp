@@ -22,134 +22,9 @@ inline const char* after_line(const char* p, unsigned length) noexcept {
     return *p == '\n' ? p + 1 : p;
 }
 
-// The time of the last line cut, kept with its four HHMM bytes: the lines of a minute are
-// many and come together, so most lines take it as it is, without reading their digits.
-// It starts as 00:00, held as if read from "0000".
-struct LastClock {
-    std::uint32_t hhmm = 0x30303030;
-    std::uint16_t hour = 0;
-    std::uint16_t minute = 0;
-    DayTime time = minute_times[0];
-
-    // False where the bytes are not an hour and a minute of two digits each.
-    bool read(std::uint32_t bytes) noexcept {
-        if (bytes == hhmm) [[likely]] {
-            return true;
-        }
-        std::uint16_t new_hour, new_minute;
-        if (!two_digit_pairs(bytes, new_hour, new_minute) || new_hour >= 24 || new_minute >= 60) {
-            return false;
-        }
-        *this = {bytes, new_hour, new_minute, minute_times[new_hour * 60u + new_minute]};
-        return true;
-    }
-
-    void set(Tick& tick) const noexcept {
-        tick.hour = hour;
-        tick.minute = minute;
-        tick.time = time;
-    }
-};
-
-// The wide cut of each layout: its mark, whether a line's marks before its CR are as many as
-// its usual form has, the tick of a line of that form, and the cut of any other line.
-// A line of the usual form lies in the 64 bytes looked at, with 8 more bytes readable after
-// them. Its tick comes without price and volume, which are given as quotients (Pending) for
-// the loop to divide. The tick is false, with the tick partly set, where the time or a
-// number is not of its plain form: the line is then cut as cut_line cuts it, so that this
-// path holds little beyond what it needs.
-struct WideTabbed {
-    static constexpr char mark = '\t';
-    using Pending = Quotients;
-
-    VELLARO_WIDE static bool marks_fit(std::uint64_t tabs) noexcept {
-        return std::popcount(tabs) == 4;
-    }
-
-    // Price and volume are read together.
-    VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p,
-                                                         std::uint64_t tabs, unsigned length,
-                                                         const ShortDecimalConstants& numbers,
-                                                         LastClock& clock,
-                                                         Pending& price_and_volume) {
-        std::array<const char*, 4> marks;
-        for (const char*& mark : marks) {
-            mark = p + __builtin_ctzll(tabs);  // never 0: four tabs are set
-            tabs &= tabs - 1;
-        }
-        const auto [name_end, date_end, time_end, price_end] = marks;
-        tick.name = between(p, name_end);
-        tick.date = between(name_end + 1, date_end);
-        if (time_end - date_end <= 4) return false;  // fewer than four bytes of time
-        std::uint32_t hhmm;
-        std::memcpy(&hhmm, date_end + 1, 4);
-        if (!clock.read(hhmm)) return false;
-        clock.set(tick);
-        const std::string_view price = between(time_end + 1, price_end);
-        const std::string_view volume = between(price_end + 1, p + length);
-        return two_short_decimals(price.data(), price.size(), volume.data(), volume.size(), numbers,
-                                  price_and_volume);
-    }
-
-    static Tick cut_other(std::string_view line, char separator) {
-        return tabbed::cut_line(line, separator);
-    }
-};
-
-// Two commas or more (later ones are in the fields it does not read), a stamp of 15 bytes or
-// more whose hour and minute are two digits each, and a quoted price of 1 to 8 bytes. The
-// date is the stamp's 8 bytes after its first.
-struct WideQuoted {
-    static constexpr char mark = ',';
-
-    // The price alone: the volume stays 0.
-    struct Pending {
-        double dividend;
-        double divisor;
-
-        static Pending none() noexcept { return {0, 1}; }
-        void store(double* price) const noexcept { *price = dividend / divisor; }
-    };
-
-    VELLARO_WIDE static bool marks_fit(std::uint64_t commas) noexcept {
-        return std::popcount(commas) >= 2;
-    }
-
-    VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p,
-                                                         std::uint64_t commas, unsigned,
-                                                         const ShortDecimalConstants& numbers,
-                                                         LastClock& clock, Pending& pending_price) {
-        const char* const stamp_end = p + __builtin_ctzll(commas);
-        const char* const price_end = p + __builtin_ctzll(commas & (commas - 1));
-        const char* const price = stamp_end + 2;  // inside the quotes, whatever they are
-        const std::ptrdiff_t price_size = price_end - 1 - price;
-        if (stamp_end - p < std::ptrdiff_t{quoted::minute_at + 2} || price_size < 1 ||
-            price_size > 8) {
-            return false;
-        }
-        // The hour's two bytes, then the minute's, one byte after them.
-        static_assert(quoted::minute_at == quoted::hour_at + 3);
-        std::uint64_t stamp_clock;
-        std::memcpy(&stamp_clock, p + quoted::hour_at, 8);
-        const auto hhmm =
-            static_cast<std::uint32_t>((stamp_clock & 0xFFFF) | ((stamp_clock >> 8) & 0xFFFF0000));
-        if (!clock.read(hhmm)) return false;
-        clock.set(tick);
-        tick.date = between(p + quoted::date_at, p + quoted::date_at + quoted::date_size);
-        std::uint64_t whole;
-        unsigned fraction_digits;
-        if (!short_decimal_parts(price, static_cast<std::size_t>(price_size), numbers.separator,
-                                 whole, fraction_digits)) {
-            return false;
-        }
-        pending_price = {static_cast<double>(whole), short_decimal_powers[fraction_digits]};
-        return true;
-    }
-
-    static Tick cut_other(std::string_view line, char separator) {
-        return quoted::cut_line(line, separator);
-    }
-};
+// Each layout family gives its wide form (WideForm, beside its own cut): its mark, whether
+// a line's marks before its CR are as many as its usual form has, the tick of a line of that
+// form and the cut of any other line.
 
 // Where a run of usual lines stopped: at a line of another form, `length` bytes before its
 // CR, or where the look goes no further (the last 72 bytes, or a line longer than the look).
@@ -228,8 +103,8 @@ bool avx2_supported() noexcept {
 void avx2(const Layout& layout, std::string_view text, std::vector<Tick>& ticks) {
     const char* const end = text.data() + text.size();
     const char* const left = layout.family == LayoutFamily::quoted
-                                 ? cut_wide<WideQuoted>(text, layout.separator, ticks)
-                                 : cut_wide<WideTabbed>(text, layout.separator, ticks);
+                                 ? cut_wide<quoted::WideForm>(text, layout.separator, ticks)
+                                 : cut_wide<tabbed::WideForm>(text, layout.separator, ticks);
     scanner(layout, between(left, end), ticks);
 }
 

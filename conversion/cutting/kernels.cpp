@@ -1,9 +1,9 @@
 // The table of kernels and the choice among them.
 #include <array>
 
-#include "vellaro/failure.h"
 #include "kernel.h"
 #include "kernels.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {

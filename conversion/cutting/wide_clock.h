@@ -1,0 +1,41 @@
+#pragma once
+
+// What the wide forms of the layouts share: the time carried from line to line.
+
+#include <cstdint>
+
+#include "../layouts.h"
+#include "../line_fields.h"
+
+namespace vellaro {
+
+// The time of the last line cut, kept with its four HHMM bytes: the lines of a minute are
+// many and come together, so most lines take it as it is, without reading their digits.
+// It starts as 00:00, held as if read from "0000".
+struct LastClock {
+    std::uint32_t hhmm = 0x30303030;
+    std::uint16_t hour = 0;
+    std::uint16_t minute = 0;
+    DayTime time = minute_times[0];
+
+    // False where the bytes are not an hour and a minute of two digits each.
+    bool read(std::uint32_t bytes) noexcept {
+        if (bytes == hhmm) [[likely]] {
+            return true;
+        }
+        std::uint16_t new_hour, new_minute;
+        if (!two_digit_pairs(bytes, new_hour, new_minute) || new_hour >= 24 || new_minute >= 60) {
+            return false;
+        }
+        *this = {bytes, new_hour, new_minute, minute_times[new_hour * 60u + new_minute]};
+        return true;
+    }
+
+    void set(Tick& tick) const noexcept {
+        tick.hour = hour;
+        tick.minute = minute;
+        tick.time = time;
+    }
+};
+
+}  // namespace vellaro
