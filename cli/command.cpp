@@ -43,8 +43,8 @@ constexpr const char* help_text =
     "La variabile d'ambiente VELLARO_KERNEL sceglie come tagliare le righe, per prove\n"
     "e misure: line-by-line, scanner o avx2 (predefinito: il più veloce disponibile).\n";
 
-FileSpec file_spec(const std::string& name) {
-    return FileSpec{name, name == standard_name};
+NamedFile named_file(const std::string& name) {
+    return NamedFile{name, name == standard_name};
 }
 
 bool is_yes(std::string answer) {
@@ -66,11 +66,11 @@ class CommandHost : public ConversionHost {
     CommandHost(const Options& options, const std::string& input, Console& console)
         : options_(options), input_(input), console_(console) {}
 
-    FileSpec input_file() override { return file_spec(input_); }
-    FileSpec output_file() override {
-        if (options_.output) return file_spec(*options_.output);
-        if (input_ == standard_name) return file_spec(standard_name);
-        return file_spec(replace_extension(input_, ".tx2"));
+    NamedFile input_file() override { return named_file(input_); }
+    NamedFile output_file() override {
+        if (options_.output) return named_file(*options_.output);
+        if (input_ == standard_name) return named_file(standard_name);
+        return named_file(replace_extension(input_, ".tx2"));
     }
     int period_minutes() override { return options_.period_minutes; }
     bool last_bar_wanted() override { return options_.last_bar; }

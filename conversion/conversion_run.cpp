@@ -31,7 +31,7 @@ RunBuffers& RunBuffers::operator=(RunBuffers&&) noexcept = default;
 namespace {
 
 bool overwrite_confirmed(ConversionHost& host) {
-    FileSpec output = host.output_file();
+    NamedFile output = host.output_file();
     if (!is_existing_file(output)) return true;
     std::string question =
         "Il file " + output.name + " esiste già. " + "Si desidera sovrascriverlo?";

@@ -3,19 +3,19 @@
 #include <cstddef>
 #include <string>
 
-#include "vellaro/file_spec.h"
+#include "vellaro/named_file.h"
 
 namespace vellaro {
 
 // True when a file (not a folder) of that name exists.
-bool is_existing_file(const FileSpec& file);
+bool is_existing_file(const NamedFile& file);
 
 // An input file opened for reading, shared for reading only while open. Every failure is
 // a FileFailure with the Windows-style code of the matching system error.
 class InputFile {
   public:
     // Fails with "File not found" for an empty name and "File access denied" for a folder.
-    static InputFile open(const FileSpec& file);
+    static InputFile open(const NamedFile& file);
 
     InputFile(InputFile&& other) noexcept;
     InputFile& operator=(InputFile&&) = delete;
@@ -50,7 +50,7 @@ class OutputFile {
   public:
     // Fails with "Invalid filename" for an empty name and with "I/O error 32" when the name
     // denotes the open input (by any path or link); only then is a regular file truncated.
-    static OutputFile create(const FileSpec& file, const InputFile& input);
+    static OutputFile create(const NamedFile& file, const InputFile& input);
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;

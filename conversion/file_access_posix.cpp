@@ -79,7 +79,7 @@ void close_descriptor(int& descriptor) {
 
 }  // namespace
 
-bool is_existing_file(const FileSpec& file) {
+bool is_existing_file(const NamedFile& file) {
     if (file.standard_stream || file.name.empty()) return false;
     struct stat info;
     return ::stat(file.name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -98,7 +98,7 @@ InputFile::~InputFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-InputFile InputFile::open(const FileSpec& file) {
+InputFile InputFile::open(const NamedFile& file) {
     if (!file.standard_stream && file.name.empty()) throw FileFailure(2);
     int descriptor = file.standard_stream ? duplicate_standard(STDIN_FILENO)
                                           : ::open(file.name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -142,7 +142,7 @@ OutputFile::~OutputFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-OutputFile OutputFile::create(const FileSpec& file, const InputFile& input) {
+OutputFile OutputFile::create(const NamedFile& file, const InputFile& input) {
     if (!file.standard_stream && file.name.empty()) throw FileFailure(3);
     // Not truncated on opening: the name may turn out to be the input's.
     int descriptor = file.standard_stream

@@ -59,7 +59,7 @@ DWORD chunk(std::size_t size) {
 
 }  // namespace
 
-bool is_existing_file(const FileSpec& file) {
+bool is_existing_file(const NamedFile& file) {
     if (file.standard_stream || file.name.empty()) return false;
     std::wstring name;
     if (!to_wide(file.name, name)) return false;
@@ -80,7 +80,7 @@ unsigned long long InputFile::size_when_opened() const noexcept {
 }
 
 // A folder is refused by CreateFileW itself with ERROR_ACCESS_DENIED.
-InputFile InputFile::open(const FileSpec& file) {
+InputFile InputFile::open(const NamedFile& file) {
     if (file.standard_stream) return InputFile(duplicate_standard(STD_INPUT_HANDLE));
     if (file.name.empty()) throw FileFailure(ERROR_FILE_NOT_FOUND);
     return InputFile(open_named(file.name, GENERIC_READ, OPEN_EXISTING,
@@ -108,7 +108,7 @@ OutputFile::~OutputFile() {
 
 // The open input needs no check of its own here: its sharing refuses this writer with
 // ERROR_SHARING_VIOLATION before anything is truncated.
-OutputFile OutputFile::create(const FileSpec& file, const InputFile&) {
+OutputFile OutputFile::create(const NamedFile& file, const InputFile&) {
     if (file.standard_stream) return OutputFile(duplicate_standard(STD_OUTPUT_HANDLE));
     if (file.name.empty()) throw FileFailure(ERROR_PATH_NOT_FOUND);
     return OutputFile(open_named(file.name, GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));

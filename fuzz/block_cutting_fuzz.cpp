@@ -49,7 +49,7 @@ Cut cut_one_by_one(const std::vector<std::string>& lines, const Layout& layout) 
 
 // Read as a run reads it: the first line tells the layout.
 Cut cut_in_blocks(const MemoryFile& file, const RunOptions& options, const Layout& layout) {
-    InputFile input = InputFile::open(file.file_spec());
+    InputFile input = InputFile::open(file.named_file());
     LineBlock first_block;
     CuttingWorkspace workspace;
     InputTicks ticks(input, options, first_block, workspace);

@@ -36,8 +36,8 @@ class MemoryHost : public ConversionHost {
     MemoryHost(const MemoryFile& input, const MemoryFile& output, int period, bool last_bar)
         : input_(input), output_(output), period_(period), last_bar_(last_bar) {}
 
-    FileSpec input_file() override { return input_.file_spec(); }
-    FileSpec output_file() override { return output_.file_spec(); }
+    NamedFile input_file() override { return input_.named_file(); }
+    NamedFile output_file() override { return output_.named_file(); }
     int period_minutes() override { return period_; }
     bool last_bar_wanted() override { return last_bar_; }
     bool ask_yes_no(std::string_view, std::string_view) override { return true; }

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static MemoryFile file;  // kept from input to input: a file made anew costs more
     file.reset(input);
-    InputFile opened = InputFile::open(file.file_spec());
+    InputFile opened = InputFile::open(file.named_file());
     LineReader reader(opened, block_size);
     std::vector<std::string> got = read_all(reader, ask_twice);
 
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         property_failed("input " + printable(input) + ": more after the end");
     }
 
-    InputFile again = InputFile::open(file.file_spec());
+    InputFile again = InputFile::open(file.named_file());
     BlockReader blocks(again, block_size);
     std::vector<std::string> in_blocks = read_all_in_blocks(blocks);
     if (in_blocks != expected) {

@@ -20,7 +20,7 @@ class MemoryFile {
     // that a target may keep its files from one input to the next.
     void reset(std::string_view contents);
 
-    FileSpec file_spec() const { return FileSpec{name_}; }
+    NamedFile named_file() const { return NamedFile{name_}; }
     std::string contents() const;
 
   private:

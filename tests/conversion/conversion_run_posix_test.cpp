@@ -132,9 +132,9 @@ TEST(FileAccess, FilesKeepClearOfClosedStandardStreams) {
     std::vector<int> streams_taken;
     {
         StandardStreamsClosed closed;
-        InputFile input = InputFile::open(FileSpec{dir.file("in.txt")});
-        OutputFile created = OutputFile::create(FileSpec{dir.file("new.tx2")}, input);
-        OutputFile overwritten = OutputFile::create(FileSpec{dir.file("old.tx2")}, input);
+        InputFile input = InputFile::open(NamedFile{dir.file("in.txt")});
+        OutputFile created = OutputFile::create(NamedFile{dir.file("new.tx2")}, input);
+        OutputFile overwritten = OutputFile::create(NamedFile{dir.file("old.tx2")}, input);
         for (int stream = 0; stream < 3; ++stream) {
             if (::fcntl(stream, F_GETFD) != -1) streams_taken.push_back(stream);
         }
@@ -168,8 +168,8 @@ class FileSizeLimit {
 TEST(LineWriter, AFailedWriteIsNotWrittenAgain) {
     testing::TempDir dir;
     write_file(dir.file("in.txt"), "");
-    InputFile input = InputFile::open(FileSpec{dir.file("in.txt")});
-    OutputFile output = OutputFile::create(FileSpec{dir.file("out.txt")}, input);
+    InputFile input = InputFile::open(NamedFile{dir.file("in.txt")});
+    OutputFile output = OutputFile::create(NamedFile{dir.file("out.txt")}, input);
     LineWriter writer(output, 64);
     writer.write_line("lost");
     {

@@ -17,7 +17,7 @@ using Lines = std::vector<std::string>;
 
 // The lines as a conversion reads them line by line: the reference.
 Lines read_by_line(const std::string& path) {
-    InputFile file = InputFile::open(FileSpec{path});
+    InputFile file = InputFile::open(NamedFile{path});
     LineReader reader(file);
     Lines lines{std::string(reader.read_line())};
     while (!reader.at_end()) lines.emplace_back(reader.read_line());
@@ -27,7 +27,7 @@ Lines read_by_line(const std::string& path) {
 // The lines as a conversion reads them in blocks: the first line a piece at a time, then
 // every block after it, each split on its own.
 Lines read_by_block(const std::string& path, std::size_t block_size) {
-    InputFile file = InputFile::open(FileSpec{path});
+    InputFile file = InputFile::open(NamedFile{path});
     BlockReader reader(file, block_size);
     LineBlock block;
     Lines lines{read_first_line(reader, block)};
@@ -116,7 +116,7 @@ TEST(BlockReader, HoldsAtMostABlockOfTextAfterTheFirstLineOfABlock) {
     TempDir dir;
     const std::string path = dir.file("in.txt");
     write_file(path, input);
-    InputFile file = InputFile::open(FileSpec{path});
+    InputFile file = InputFile::open(NamedFile{path});
     BlockReader reader(file, 4096);
     LineBlock block;
     std::size_t total = 0;

@@ -15,7 +15,7 @@ using testing::write_file;
 
 // Reads the way a conversion does: one first line, then lines while not at the end.
 std::vector<std::string> read_all(const std::string& path, std::size_t block_size) {
-    InputFile file = InputFile::open(FileSpec{path});
+    InputFile file = InputFile::open(NamedFile{path});
     LineReader reader(file, block_size);
     std::vector<std::string> lines{std::string(reader.read_line())};
     while (!reader.at_end()) lines.emplace_back(reader.read_line());

@@ -44,7 +44,7 @@ std::string text_of(const Tick& tick) {
 
 // The reference: the data lines read and cut one by one, as far as the first failure.
 Folded line_by_line(const std::string& path, std::uint8_t code, char separator) {
-    InputFile file = InputFile::open(FileSpec{path});
+    InputFile file = InputFile::open(NamedFile{path});
     LineReader reader(file);
     reader.read_line();
     Folded folded;
@@ -73,7 +73,7 @@ std::ostream& operator<<(std::ostream& out, const Threads& threads) {
 Folded in_blocks(const std::string& path, std::uint8_t code, char separator, std::size_t block_size,
                  Threads threads, long fold_fails_at = -1) {
     EXPECT_EQ(separator, layout_of_code(code).separator);
-    InputFile file = InputFile::open(FileSpec{path});
+    InputFile file = InputFile::open(NamedFile{path});
     RunOptions options;
     options.block_size = block_size;
     options.cutters = threads.cutters;
@@ -180,7 +180,7 @@ TEST(CutAndFold, InputsWithoutDataLines) {
 
 // A whole run over many blocks, against the same run done line by line in the test.
 std::string converted_line_by_line(const std::string& path, std::string& failure) {
-    InputFile file = InputFile::open(FileSpec{path});
+    InputFile file = InputFile::open(NamedFile{path});
     LineReader reader(file);
     std::uint8_t code = 0;
     const std::string first_line(reader.read_line());

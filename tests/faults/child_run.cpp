@@ -34,15 +34,15 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
-FileSpec file_spec(const std::string& name) {
-    return FileSpec{name, name == "-"};
+NamedFile named_file(const std::string& name) {
+    return NamedFile{name, name == "-"};
 }
 
 class RunHost : public ConversionHost {
   public:
     RunHost(const Settings& settings, Outcome& outcome) : settings_(settings), outcome_(outcome) {}
-    FileSpec input_file() override { return file_spec(settings_.input); }
-    FileSpec output_file() override { return file_spec(settings_.output); }
+    NamedFile input_file() override { return named_file(settings_.input); }
+    NamedFile output_file() override { return named_file(settings_.output); }
     int period_minutes() override { return settings_.period; }
     bool last_bar_wanted() override { return settings_.last_bar; }
     bool ask_yes_no(std::string_view, std::string_view) override {

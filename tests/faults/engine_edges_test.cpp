@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "vellaro/failure.h"
-#include "tests/support/line_reader.h"
 #include "conversion/numbers.h"
+#include "tests/support/line_reader.h"
 #include "tests/support/test_files.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {
@@ -36,7 +36,7 @@ TEST(ReaderAtBufferEdge, DeliversALastLineThatFillsTheBuffer) {
     const std::string path = dir.file("in.txt");
     for (const Case& c : cases) {
         write_file(path, c.bytes);
-        InputFile input = InputFile::open(FileSpec{path});
+        InputFile input = InputFile::open(NamedFile{path});
         LineReader reader(input, 64);
         std::vector<std::string> lines{std::string(reader.read_line())};
         while (!reader.at_end()) lines.emplace_back(reader.read_line());

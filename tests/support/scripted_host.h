@@ -26,8 +26,8 @@ class ScriptedHost : public ConversionHost {
     std::vector<ShownBox> questions;
     std::vector<ShownBox> informations;
 
-    FileSpec input_file() override { return FileSpec{input}; }
-    FileSpec output_file() override { return FileSpec{output}; }
+    NamedFile input_file() override { return NamedFile{input}; }
+    NamedFile output_file() override { return NamedFile{output}; }
     int period_minutes() override { return period; }
     bool last_bar_wanted() override { return last_bar; }
     bool ask_yes_no(std::string_view text, std::string_view caption) override {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "vellaro/failure.h"
 #include "files.h"
 #include "tests/support/test_files.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {
@@ -48,7 +48,7 @@ class Win32Files : public ::testing::Test {
         return path;
     }
     // An open input for the calls that need one, in a file of its own.
-    InputFile placeholder_input() { return InputFile::open(FileSpec{utf8("any.txt")}); }
+    InputFile placeholder_input() { return InputFile::open(NamedFile{utf8("any.txt")}); }
 
     testing::TempDir dir;
 };
@@ -56,19 +56,19 @@ class Win32Files : public ::testing::Test {
 TEST_F(Win32Files, Utf8NamesReachTheSystemAsTheSameName) {
     make(wide_input, "ticker\r\n");
     make(L"any.txt", "");
-    FileSpec input{utf8(utf8_input)};
+    NamedFile input{utf8(utf8_input)};
     EXPECT_TRUE(is_existing_file(input));
     InputFile in = InputFile::open(input);
     EXPECT_EQ(read_all(in), "ticker\r\n");
 
     InputFile other = placeholder_input();
-    OutputFile out = OutputFile::create(FileSpec{utf8(utf8_output)}, other);
+    OutputFile out = OutputFile::create(NamedFile{utf8(utf8_output)}, other);
     out.write("x\r\n", 3);
     out.close();
     EXPECT_EQ(testing::read_path(dir.path() / wide_output), "x\r\n");
 
     // No file can have a name that is not UTF-8: the system's code for it is shown.
-    FileSpec broken{utf8("bad\xFF.txt")};
+    NamedFile broken{utf8("bad\xFF.txt")};
     EXPECT_FALSE(is_existing_file(broken));
     EXPECT_EQ(failure_code([&] { InputFile::open(broken); }), ERROR_NO_UNICODE_TRANSLATION);
     EXPECT_EQ(failure_code([&] { OutputFile::create(broken, other); }),
@@ -78,20 +78,20 @@ TEST_F(Win32Files, Utf8NamesReachTheSystemAsTheSameName) {
 TEST_F(Win32Files, OnlyAnExistingFileCountsAsAFile) {
     make(L"file.txt", "");
     fs::create_directory(dir.path() / "folder");
-    EXPECT_TRUE(is_existing_file(FileSpec{utf8("file.txt")}));
+    EXPECT_TRUE(is_existing_file(NamedFile{utf8("file.txt")}));
     for (const std::string& name :
          {utf8("folder"), utf8("missing.txt"), utf8("no\\file.txt"), std::string()}) {
-        EXPECT_FALSE(is_existing_file(FileSpec{name})) << name;
+        EXPECT_FALSE(is_existing_file(NamedFile{name})) << name;
     }
-    EXPECT_FALSE(is_existing_file(FileSpec{"", true}));
+    EXPECT_FALSE(is_existing_file(NamedFile{"", true}));
 }
 
 // While the run holds its files, others may read them but nobody may write to them.
 TEST_F(Win32Files, OpenFilesLetOthersReadButNotWrite) {
     fs::path in_path = make(L"in.txt", "ticker\r\n");
     fs::path out_path = dir.path() / L"out.tx2";
-    InputFile in = InputFile::open(FileSpec{utf8("in.txt")});
-    OutputFile out = OutputFile::create(FileSpec{utf8("out.tx2")}, in);
+    InputFile in = InputFile::open(NamedFile{utf8("in.txt")});
+    OutputFile out = OutputFile::create(NamedFile{utf8("out.tx2")}, in);
     struct Case {
         const fs::path& path;
         DWORD access;
@@ -135,7 +135,7 @@ TEST_F(Win32Files, FilesHeldByOthersAreRefusedWithTheSystemsCode) {
         fs::path path = make(L"held.txt", "kept\r\n");
         Handle held = open_existing(path, c.access, c.share);
         ASSERT_TRUE(held) << ::GetLastError();
-        FileSpec file{utf8("held.txt")};
+        NamedFile file{utf8("held.txt")};
         SCOPED_TRACE(::testing::Message() << c.access << " " << c.share);
         EXPECT_EQ(failure_code([&] { InputFile::open(file); }), c.input_code);
         EXPECT_EQ(failure_code([&] { OutputFile::create(file, other); }), c.output_code);

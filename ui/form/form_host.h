@@ -29,8 +29,8 @@ class FormHost final : public ConversionHost {
   public:
     explicit FormHost(FormView& view) : view_(view) {}
 
-    FileSpec input_file() override { return FileSpec{view_.input_name(), false}; }
-    FileSpec output_file() override { return FileSpec{view_.output_name(), false}; }
+    NamedFile input_file() override { return NamedFile{view_.input_name(), false}; }
+    NamedFile output_file() override { return NamedFile{view_.output_name(), false}; }
     int period_minutes() override;
     bool last_bar_wanted() override { return view_.last_bar_checked(); }
     bool ask_yes_no(std::string_view text, std::string_view caption) override {

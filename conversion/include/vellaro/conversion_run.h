@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "vellaro/blocks.h"
-#include "vellaro/file_spec.h"
+#include "vellaro/named_file.h"
 
 namespace vellaro {
 
@@ -18,8 +18,8 @@ class ConversionHost {
   public:
     virtual ~ConversionHost() = default;
 
-    virtual FileSpec input_file() = 0;
-    virtual FileSpec output_file() = 0;
+    virtual NamedFile input_file() = 0;
+    virtual NamedFile output_file() = 0;
     virtual int period_minutes() = 0;
     virtual bool last_bar_wanted() = 0;
 

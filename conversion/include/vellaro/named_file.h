@@ -5,7 +5,7 @@
 namespace vellaro {
 
 // A file as the user names it, or the process's standard input or output.
-struct FileSpec {
+struct NamedFile {
     std::string name;
     bool standard_stream = false;
 };
