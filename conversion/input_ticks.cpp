@@ -54,7 +54,8 @@ void InputTicks::fold(const Layout& layout,
     const CuttingKernel& kernel = options_.kernel ? *options_.kernel : best_kernel();
     const unsigned cutters =
         options_.cutters == RunOptions::automatic ? default_cutters() : options_.cutters;
-    cut_and_fold(reader_, layout, kernel, fold, workspace_, cutters, options_.serial_blocks);
+    cut_and_fold(reader_, reader_.lines_after_first(), layout, kernel, fold, workspace_, cutters,
+                 options_.serial_blocks);
 }
 
 }  // namespace vellaro

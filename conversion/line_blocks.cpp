@@ -52,11 +52,17 @@ std::string_view BlockReader::first_line_piece(LineBlock& block, bool& complete)
         return {data, block.size_};
     }
     complete = true;
-    std::size_t next = static_cast<std::size_t>(cr - data) + 1;
+    const std::size_t line_end = static_cast<std::size_t>(cr - data);
+    std::size_t next = line_end + 1;
     if (next < block.size_ && data[next] == '\n') ++next;
-    lf_may_follow_ = next == block.size_ && data[next - 1] == '\r';
-    carry_.assign(data + next, block.size_ - next);
-    return {data, static_cast<std::size_t>(cr - data)};
+    // The whole lines after it stay where they are, to be cut first, as the rest of a block.
+    if (ends_a_line(block, next)) {
+        lines_after_first_ = {data + next, block.size_ - next};
+    } else {
+        lf_may_follow_ = next == block.size_ && data[next - 1] == '\r';
+        carry_.assign(data + next, block.size_ - next);
+    }
+    return {data, line_end};
 }
 
 // Room for the carried line start and a full read. A block grown for a long line is brought

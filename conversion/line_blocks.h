@@ -42,8 +42,10 @@ class BlockReader {
 
     // The input's first line, a read at a time, so that a line of any length costs one
     // block: the next piece of it, in block, without its line end. `complete` is set with
-    // its last piece, which may be empty. Then next() goes on from the line after it.
+    // its last piece, which may be empty. The whole lines read with that piece are then
+    // lines_after_first(), still in block; next() goes on after them.
     std::string_view first_line_piece(LineBlock& block, bool& complete);
+    std::string_view lines_after_first() const noexcept { return lines_after_first_; }
 
   private:
     void reserve(LineBlock& block);
@@ -56,6 +58,7 @@ class BlockReader {
     std::string carry_;  // the start of a line whose end was not read yet
     bool input_done_ = false;
     bool lf_may_follow_ = false;  // the last block ended with a CR
+    std::string_view lines_after_first_;
 };
 
 // The lines of a block's text, without their line ends.

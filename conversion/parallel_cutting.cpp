@@ -22,10 +22,12 @@ namespace {
 // does its work without the lock; the lock only guards the turns and the end of the work.
 class OrderedCutting {
   public:
-    OrderedCutting(BlockReader& reader, const Layout& layout, const CuttingKernel& kernel,
+    OrderedCutting(BlockReader& reader, std::string_view first_lines, const Layout& layout,
+                   const CuttingKernel& kernel,
                    const std::function<void(std::span<const Tick>)>& fold, unsigned cutters,
                    unsigned serial_blocks)
         : reader_(reader),
+          first_lines_(first_lines),
           layout_(layout),
           kernel_(kernel),
           fold_(fold),
@@ -99,7 +101,10 @@ class OrderedCutting {
                       std::exception_ptr& failure) {
         if (!wait_for(read_turn_, number)) return false;
         bool got = false;
-        if (!reading_done_) {
+        if (number == 0) {
+            text = first_lines_;
+            got = true;
+        } else if (!reading_done_) {
             try {
                 got = reader_.next(block);
                 text = block.text();
@@ -189,6 +194,7 @@ class OrderedCutting {
     }
 
     BlockReader& reader_;
+    const std::string_view first_lines_;
     const Layout& layout_;
     const CuttingKernel& kernel_;
     const std::function<void(std::span<const Tick>)>& fold_;
@@ -216,17 +222,19 @@ unsigned default_cutters() {
     return cutters;
 }
 
-void cut_and_fold(BlockReader& reader, const Layout& layout, const CuttingKernel& kernel,
+void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
+                  const CuttingKernel& kernel,
                   const std::function<void(std::span<const Tick>)>& fold, unsigned cutters,
                   unsigned serial_blocks) {
     CuttingWorkspace own;
-    cut_and_fold(reader, layout, kernel, fold, own, cutters, serial_blocks);
+    cut_and_fold(reader, first_lines, layout, kernel, fold, own, cutters, serial_blocks);
 }
 
-void cut_and_fold(BlockReader& reader, const Layout& layout, const CuttingKernel& kernel,
+void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
+                  const CuttingKernel& kernel,
                   const std::function<void(std::span<const Tick>)>& fold, CuttingWorkspace& own,
                   unsigned cutters, unsigned serial_blocks) {
-    OrderedCutting(reader, layout, kernel, fold, cutters, serial_blocks).run(own);
+    OrderedCutting(reader, first_lines, layout, kernel, fold, cutters, serial_blocks).run(own);
 }
 
 }  // namespace vellaro

@@ -23,20 +23,22 @@ struct CuttingWorkspace {
 unsigned default_cutters();
 
 // Cuts the data lines of an input into ticks and hands them to fold in file order, a
-// block's ticks at a time: the lines of every block the reader gives, the first line read
-// already. The first serial_blocks blocks are cut
+// block's ticks at a time: first_lines (the lines read with the first line, lines_after_first()),
+// then the lines of every block the reader gives. The first serial_blocks blocks are cut
 // and folded on the calling thread; after them, with cutters, each takes every n-th block
 // (the calling thread is one of them): it reads the block in its turn, cuts it while the
 // others read or cut theirs, and folds it in its turn, so fold runs on those threads but
 // never on two at once. The first line that does not cut, or a failed read, ends the work:
 // fold gets the ticks before it, then its failure is thrown, as is a failure of fold itself.
-void cut_and_fold(BlockReader& reader, const Layout& layout, const CuttingKernel& kernel,
+void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
+                  const CuttingKernel& kernel,
                   const std::function<void(std::span<const Tick>)>& fold,
                   unsigned cutters = default_cutters(),
                   unsigned serial_blocks = default_serial_blocks);
 
 // The same, the calling thread working in `own`, which a caller may keep from run to run.
-void cut_and_fold(BlockReader& reader, const Layout& layout, const CuttingKernel& kernel,
+void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
+                  const CuttingKernel& kernel,
                   const std::function<void(std::span<const Tick>)>& fold, CuttingWorkspace& own,
                   unsigned cutters = default_cutters(),
                   unsigned serial_blocks = default_serial_blocks);

@@ -31,7 +31,7 @@ Lines read_by_block(const std::string& path, std::size_t block_size) {
     BlockReader reader(file, block_size);
     LineBlock block;
     Lines lines{read_first_line(reader, block)};
-    LineCursor cursor({});
+    LineCursor cursor(reader.lines_after_first());
     std::string_view line;
     for (;;) {
         while (cursor.next(line)) lines.emplace_back(line);
