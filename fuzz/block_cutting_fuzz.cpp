@@ -4,6 +4,7 @@
 // one.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,12 @@ void compare(const Cut& got, const Cut& expected, std::string_view input,
 }
 
 }  // namespace
+
+// Says which kernels this processor runs, for fuzz/run.sh to report.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::fprintf(stderr, "kernels fuzzed: %s\n", kernel_names(supported_kernels()).c_str());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;

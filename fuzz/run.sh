@@ -19,7 +19,8 @@ for target in line_reader_fuzz block_cutting_fuzz int_parse_fuzz decimal_parse_f
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" \
         "$build/corpus/$target" "$here/corpus/$target" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-        echo "$target: ${runs:-?} executions in ${seconds}s, no fault"
+        kernels=$(sed -n 's/^kernels fuzzed: //p' "$log")
+        echo "$target: ${runs:-?} executions in ${seconds}s, no fault${kernels:+ (kernels: $kernels)}"
     else
         echo "$target: FAULT (see $log)"
         grep -E 'property failed|ERROR|SUMMARY|Test unit written' "$log" | head -20

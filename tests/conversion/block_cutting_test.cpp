@@ -147,6 +147,18 @@ std::vector<const CuttingKernel*> kernels_to_test() {
     return kernels;
 }
 
+// Which kernels this processor runs, in one line: the kernel tests of the others are skipped.
+TEST(CuttingKernels, ThisProcessorRunsThem) {
+    std::vector<const CuttingKernel*> missing;
+    for (const CuttingKernel& kernel : cutting_kernels()) {
+        if (!kernel.supported()) missing.push_back(&kernel);
+    }
+    if (!missing.empty()) {
+        GTEST_SKIP() << "this processor cannot run the " << kernel_names(missing)
+                     << " kernel; tested here: " << kernel_names(supported_kernels());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, CutLines, testing::ValuesIn(kernels_to_test()),
                          [](const auto& info) {
                              std::string name(info.param->name);
