@@ -5,9 +5,11 @@
 #include <istream>
 #include <ostream>
 #include <thread>
+#include <unordered_map>
 
 #include "cli/inputs_side_by_side.h"
 #include "cli/options.h"
+#include "cli/shown_name.h"
 #include "cli/side_by_side.h"
 #include "vellaro/conversion_run.h"
 #include "vellaro/cutting_kernels.h"
@@ -26,7 +28,7 @@ constexpr const char* help_text =
     "                     [-o USCITA] INGRESSO...\n"
     "Converte file di quotazioni intraday in file di barre OHLC.\n"
     "\n"
-    "  -p, --period N    durata delle barre in minuti (predefinita: 5)\n"
+    "  -p, --period N    durata delle barre in minuti, da 1 a 1439 (predefinita: 5)\n"
     "      --last-bar    scrive anche l'ultima barra, se incompleta (predefinito)\n"
     "      --no-last-bar non scrive l'ultima barra incompleta\n"
     "  -y, --yes         sovrascrive i file di uscita esistenti senza chiedere\n"
@@ -37,6 +39,8 @@ constexpr const char* help_text =
     "\n"
     "Senza -o, ogni INGRESSO genera il file con lo stesso nome ed estensione .tx2.\n"
     "Il nome - indica l'ingresso o l'uscita standard.\n"
+    "Un file di uscita che è anche un file di ingresso, o scritto da due ingressi, è un\n"
+    "errore della riga di comando: non si converte nulla.\n"
     "Stato di uscita: 0 se tutte le conversioni riescono, 1 se una fallisce,\n"
     "2 se la riga di comando non è valida.\n"
     "\n"
@@ -60,6 +64,47 @@ bool is_yes(std::string answer) {
     return false;
 }
 
+// The output an input is converted to: -o's, standard output for standard input, or the
+// input's name with .tx2.
+std::string output_name(const Options& options, const std::string& input) {
+    if (options.output) return *options.output;
+    if (input == standard_name) return standard_name;
+    return replace_extension(input, ".tx2");
+}
+
+// The file a name denotes, by any spelling or link; empty for a standard stream or where
+// the system cannot tell.
+std::string identity_of(const std::string& name) {
+    return name == standard_name ? std::string() : look_up_name(name).identity;
+}
+
+// Refuses, before anything is written, a command that would write over one of its own
+// inputs or write one output twice.
+void check_names(const Options& options) {
+    const std::vector<std::string>& inputs = options.inputs;
+    std::unordered_map<std::string, std::size_t> input_of;  // identity -> input
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string identity = identity_of(inputs[i]);
+        if (!identity.empty()) input_of.emplace(identity, i);
+    }
+    std::unordered_map<std::string, std::size_t> writer_of;  // identity -> input
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string output = output_name(options, inputs[i]);
+        const std::string identity = identity_of(output);
+        if (identity.empty()) continue;
+        if (auto read = input_of.find(identity); read != input_of.end()) {
+            throw UsageError("'" + shown_name(output) + "', il file di uscita di '" +
+                             shown_name(inputs[i]) + "', è anche il file di ingresso '" +
+                             shown_name(inputs[read->second]) + "'");
+        }
+        if (auto [first, added] = writer_of.emplace(identity, i); !added) {
+            throw UsageError("'" + shown_name(inputs[first->second]) + "' e '" +
+                             shown_name(inputs[i]) + "' scriverebbero lo stesso file di uscita '" +
+                             shown_name(output) + "'");
+        }
+    }
+}
+
 // One input's conversion, answering the run's questions from the command line.
 class CommandHost : public ConversionHost {
   public:
@@ -67,11 +112,7 @@ class CommandHost : public ConversionHost {
         : options_(options), input_(input), console_(console) {}
 
     NamedFile input_file() override { return named_file(input_); }
-    NamedFile output_file() override {
-        if (options_.output) return named_file(*options_.output);
-        if (input_ == standard_name) return named_file(standard_name);
-        return named_file(replace_extension(input_, ".tx2"));
-    }
+    NamedFile output_file() override { return named_file(output_name(options_, input_)); }
     int period_minutes() override { return options_.period_minutes; }
     bool last_bar_wanted() override { return options_.last_bar; }
 
@@ -152,7 +193,8 @@ bool convert_all(const Options& options, Console& console) {
     bool all_converted = true;
     auto report = [&](std::size_t i, const std::string& failure) {
         if (failure.empty()) return;
-        console.err << program << ": " << inputs[i] << ": " << with_full_stop(failure) << '\n';
+        console.err << program << ": " << shown_name(inputs[i]) << ": " << with_full_stop(failure)
+                    << '\n';
         all_converted = false;
     };
     RunBuffers buffers;  // one input after another, in the same memory
@@ -192,17 +234,23 @@ int run_command(const std::vector<std::string>& arguments, Console& console,
     try {
         options = parse_options(arguments);
         if (kernel_setting) options.kernel = &chosen_kernel(kernel_setting);
+        if (!options.help && !options.version) check_names(options);
     } catch (const UsageError& error) {
         console.err << program << ": " << error.what() << "\n"
                     << "Usare '" << program << " --help' per le istruzioni.\n";
         return 2;
     }
-    if (options.help) {
-        console.out << help_text;
-        return 0;
-    }
-    if (options.version) {
-        console.out << program << " " VELLARO_VERSION "\n";
+    if (options.help || options.version) {
+        if (options.help) {
+            console.out << help_text;
+        } else {
+            console.out << program << " " VELLARO_VERSION "\n";
+        }
+        // Standard output full or closed: what was asked for was not shown.
+        if (!console.out.flush()) {
+            console.err << program << ": impossibile scrivere sull'uscita standard\n";
+            return 1;
+        }
         return 0;
     }
     return convert_all(options, console) ? 0 : 1;

@@ -1,25 +1,24 @@
 #include "cli/options.h"
 
+#include "cli/shown_name.h"
+
 #include <charconv>
-#include <climits>
 #include <string_view>
 
 namespace vellaro::cli {
 namespace {
 
-// A whole number of minutes, at least 1; very large values are kept as INT_MAX so that
-// the conversion refuses them as it refuses any period of a day or more.
+// A whole number of minutes shorter than a day, which is all a bar can last: refused here,
+// before any output is written.
 int parse_period(const std::string& text) {
-    long long value = 0;
+    int value = 0;
     const char* end = text.data() + text.size();
     auto [ptr, error] = std::from_chars(text.data(), end, value);
-    bool whole = !text.empty() && ptr == end && text[0] != '-';
-    if (whole && error == std::errc::result_out_of_range) return INT_MAX;
-    if (!whole || error != std::errc() || value < 1) {
-        throw UsageError("periodo non valido: '" + text +
-                         "' (serve un numero intero di minuti, almeno 1)");
+    if (text.empty() || ptr != end || error != std::errc() || value < 1 || value > 1439) {
+        throw UsageError("periodo non valido: '" + shown_name(text) +
+                         "' (serve un numero intero di minuti da 1 a 1439)");
     }
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+    return value;
 }
 
 class ArgumentCursor {
@@ -83,7 +82,7 @@ Options parse_options(const std::vector<std::string>& arguments) {
         } else if (argument == "--") {
             options_ended = true;
         } else if (!apply_option(argument, cursor, options)) {
-            throw UsageError("opzione non riconosciuta: " + argument);
+            throw UsageError("opzione non riconosciuta: " + shown_name(argument));
         }
     }
     if (options.help || options.version) return options;

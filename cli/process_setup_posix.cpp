@@ -6,9 +6,11 @@
 
 namespace vellaro::cli {
 
-// A closed pipe on the output is reported as a failed write, not a silent exit.
+// A closed pipe on the output, or a write past the limit on file sizes, is reported as a
+// failed write, not a silent exit by the signal.
 ProcessSetup::ProcessSetup() {
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 ProcessSetup::~ProcessSetup() = default;

@@ -1,5 +1,7 @@
 #include "vellaro/failure.h"
 
+#include <new>
+
 namespace vellaro {
 namespace {
 
@@ -27,6 +29,8 @@ std::string current_failure_message() {
         throw;
     } catch (const Failure& failure) {
         return failure.message();
+    } catch (const std::bad_alloc&) {
+        return "Out of memory";
     } catch (const std::exception& failure) {
         return failure.what();
     } catch (...) {

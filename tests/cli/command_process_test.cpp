@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -46,6 +47,31 @@ TEST(CommandProcess, DashNamesStandardInputAndOutput) {
     write_file(out, "before\r\n");
     EXPECT_EQ(shell(program + " -o - " + in_quotes(in) + " >> " + in_quotes(out)), 0);
     EXPECT_EQ(read_file(out), "before\r\n" + ticker_output);
+}
+
+// What the command could not write it reports, with status 1: an output past the limit on
+// file sizes (not a death by SIGXFSZ), and help or version on a full or closed output.
+TEST(CommandProcess, UnwritableOutputsAreReported) {
+    vellaro::testing::TempDir dir;
+    const std::string in = dir.file("in.txt");
+    std::string lines = "ticker\tx\r\n";
+    for (int minute = 0; minute < 600; ++minute) {
+        char line[64];
+        std::snprintf(line, sizeof line, "ABC\tD1\t%02d%02d\t10\t100\r\n", minute / 60 % 24,
+                      minute % 60);
+        lines += line;
+    }
+    write_file(in, lines);
+    const std::string program = VELLARO_CONVERT;
+    const std::string errors = in_quotes(dir.file("errors.txt"));
+    EXPECT_EQ(shell("ulimit -f 10; " + program + " -y -p 1 " + in_quotes(in) + " 2>" + errors), 1);
+    EXPECT_EQ(read_file(dir.file("errors.txt")), "vellaro-convert: " + in + ": I/O error 223.\n");
+    for (const char* asked : {"--help >/dev/full", "--version >/dev/full", "--help >&-"}) {
+        EXPECT_EQ(shell(program + " " + asked + " 2>" + errors), 1) << asked;
+        EXPECT_EQ(read_file(dir.file("errors.txt")),
+                  "vellaro-convert: impossibile scrivere sull'uscita standard\n")
+            << asked;
+    }
 }
 
 TEST(CommandProcess, ExitStatusAndClosedPipe) {
@@ -111,11 +137,14 @@ TEST(CommandProcess, ClosedStandardStreamsLeaveTheOutputsAlone) {
         inputs += in_quotes(in);
     }
     const std::string program = VELLARO_CONVERT;
-    for (int round = 0; round < 5; ++round) {
-        EXPECT_EQ(shell(program + " -y" + inputs + " 0<&- 2>&-"), 1);
-        for (int i = 1; i < 40; i += 2) {
-            const std::string out = file(i, ".tx2");
-            ASSERT_EQ(read_file(out), ticker_output) << out << ", round " << round;
+    // Standard error closed alone leaves descriptor 2 as the lowest free one.
+    for (const char* closed : {" 0<&- 2>&-", " 2>&-"}) {
+        for (int round = 0; round < 5; ++round) {
+            EXPECT_EQ(shell(program + " -y" + inputs + closed), 1);
+            for (int i = 1; i < 40; i += 2) {
+                const std::string out = file(i, ".tx2");
+                ASSERT_EQ(read_file(out), ticker_output) << out << ", round " << round << closed;
+            }
         }
     }
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "conversion/cutting/kernel.h"
-#include "vellaro/decimal_separator.h"
 #include "tests/support/test_files.h"
+#include "vellaro/decimal_separator.h"
 #include "vellaro_version.h"
 
 namespace vellaro::cli {
@@ -188,12 +188,77 @@ TEST_F(Command, DoubleDashEndsTheOptions) {
     EXPECT_EQ(lines(read_file(dir.file("in.tx2"))), 3u);
 }
 
-TEST_F(Command, PeriodsOfADayOrMoreReachTheConversion) {
+// A bar lasts less than a day: longer periods are refused before anything is written.
+TEST_F(Command, PeriodsOfADayOrMoreAreUsageErrors) {
     std::string in = input("in.txt");
+    EXPECT_EQ(run({"-y", "-p", "1439", in}), 0);
+    std::filesystem::remove(dir.file("in.tx2"));
     for (const char* period : {"1440", "2000", "4294967301", "99999999999999999999"}) {
-        EXPECT_EQ(run({"-y", "-p", period, in}), 1);
-        EXPECT_EQ(err.str(), "vellaro-convert: " + in + ": Invalid argument to time encode.\n");
+        EXPECT_EQ(run({"-y", "-p", period, in}), 2);
+        EXPECT_EQ(err.str(), std::string("vellaro-convert: periodo non valido: '") + period +
+                                 "' (serve un numero intero di minuti da 1 a 1439)\n"
+                                 "Usare 'vellaro-convert --help' per le istruzioni.\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("in.tx2"))) << period;
     }
+}
+
+// A command that would write over one of its own inputs, or write one output twice, is
+// refused before anything is written, with one line that names both.
+TEST_F(Command, ClashingNamesAreUsageErrorsAndNothingIsWritten) {
+    struct Case {
+        std::vector<std::string> arguments;  // names in the folder
+        std::string message;                 // with the folder's path for {}
+    };
+    const Case cases[] = {
+        {{"a.txt", "a.tx2"},
+         "'{}a.tx2', il file di uscita di '{}a.txt', è anche il file di "
+         "ingresso '{}a.tx2'"},
+        {{"a.txt", "a.csv"},
+         "'{}a.txt' e '{}a.csv' scriverebbero lo stesso file di uscita "
+         "'{}a.tx2'"},
+        {{"a.txt", "a.txt"},
+         "'{}a.txt' e '{}a.txt' scriverebbero lo stesso file di uscita "
+         "'{}a.tx2'"},
+        {{"a.txt", "link.txt"},
+         "'{}a.tx2', il file di uscita di '{}a.txt', è anche il file di "
+         "ingresso '{}link.txt'"},
+        {{"-o", "a.txt", "a.txt"},
+         "'{}a.txt', il file di uscita di '{}a.txt', è anche il file "
+         "di ingresso '{}a.txt'"},
+        {{"-o", "sub/../a.csv", "a.csv"},
+         "'{}sub/../a.csv', il file di uscita di '{}a.csv', è "
+         "anche il file di ingresso '{}a.csv'"},
+    };
+    const std::string folder = dir.file("");
+    auto in_folder = [&](std::string text) {
+        for (std::size_t at; (at = text.find("{}")) != std::string::npos;)
+            text.replace(at, 2, folder);
+        return text;
+    };
+    input("a.txt");
+    input("a.csv");
+    input("a.tx2", "precious");
+    std::filesystem::create_directory(dir.file("sub"));
+    std::filesystem::create_symlink("a.tx2", dir.file("link.txt"));
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"-y"};
+        for (const std::string& name : c.arguments) {
+            arguments.push_back(name.starts_with('-') ? name : folder + name);
+        }
+        EXPECT_EQ(run(arguments), 2) << c.message;
+        EXPECT_EQ(err.str(), "vellaro-convert: " + in_folder(c.message) +
+                                 "\nUsare 'vellaro-convert --help' per le istruzioni.\n");
+        EXPECT_EQ(read_file(dir.file("a.tx2")), "precious");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("a.csv.tx2")));
+    }
+}
+
+// Names with line ends or other control characters are shown on one line.
+TEST_F(Command, FailureLinesShowEveryNameOnOneLine) {
+    const std::string in = input("two\nlines\t\x01.txt", "something else\r\n");
+    EXPECT_EQ(run({"-y", in}), 1);
+    EXPECT_EQ(err.str(), "vellaro-convert: " + dir.file("two\\nlines\\t\\x01.txt") +
+                             ": Il file non ha un formato accettabile.\n");
 }
 
 TEST_F(Command, ExistingOutputNeedsYesOrAnAnswer) {
@@ -254,7 +319,7 @@ std::vector<std::string> make_batch(testing::TempDir& dir) {
         {"bad.txt", "something else\r\n"},
         {"ms.txt", "<ticker>,<date>\r\n"},
         {"c.txt", minute_ticks(50, 10)},
-        {"c.csv", minute_ticks(60, 20)},
+        {"e.csv", minute_ticks(60, 20)},
         {"d.txt", minute_ticks(70, 30)},
         {"d.tx2", minute_ticks(80, 40)},
         {"large.txt", minute_ticks(40'000, 50)},  // over 1 MB
@@ -270,6 +335,8 @@ std::vector<std::string> make_batch(testing::TempDir& dir) {
     }
     for (const auto& [name, bytes] : files) {
         write_file(dir.file(name), bytes);
+        // d.tx2 and kept.tx2 are outputs of other inputs: converted, they would clash.
+        if (std::string_view(name).ends_with(".tx2")) continue;
         inputs.insert(inputs.begin() + static_cast<long>(inputs.size() * 2 / 3), dir.file(name));
     }
     inputs.insert(inputs.begin() + 5, dir.file("missing.txt"));

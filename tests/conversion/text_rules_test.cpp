@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "vellaro/failure.h"
 #include "vellaro/file_names.h"
 
@@ -41,6 +44,22 @@ TEST(FailureMessages, FileCodesAndTheFullStopRule) {
         {"già", "già."},
     };
     for (const auto& c : cases) EXPECT_EQ(with_full_stop(c[0]), c[1]);
+}
+
+// What a failure that is not the engine's own reads as.
+TEST(FailureMessages, OfOtherExceptions) {
+    auto message_of = [](auto thrown) {
+        try {
+            throw thrown;
+        } catch (...) {
+            return current_failure_message();
+        }
+    };
+    EXPECT_EQ(message_of(std::bad_alloc()), "Out of memory");
+    EXPECT_EQ(message_of(Failure("Il file non ha un formato accettabile.")),
+              "Il file non ha un formato accettabile.");
+    EXPECT_EQ(message_of(std::runtime_error("disk on fire")), "disk on fire");
+    EXPECT_EQ(message_of(42), "Unknown failure");
 }
 
 }  // namespace

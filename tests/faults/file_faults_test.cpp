@@ -40,6 +40,7 @@ struct Scenario {
     std::string message;
     std::string output_after;         // as describe_path gives it
     int questions = 0;                // asked by the run's interface
+    std::string command_shown;        // what the command shows instead, where it differs
     std::shared_ptr<const int> held;  // a lock that this process holds during the run
 };
 
@@ -76,11 +77,16 @@ void open_folder_to_all(const TempDir& dir) {
     fs::permissions(dir.path(), fs::perms::all);
 }
 
+// The run refuses to write its input; the command refuses such a command line before any
+// run starts.
 Scenario same_file_as_input(const TempDir& dir, const std::string& output) {
     Scenario s = plain(dir, "I/O error 32");
     s.settings.output = output;
     s.output_after = describe_path(s.settings.input);
     s.questions = 1;
+    s.command_shown = "vellaro-convert: '" + output + "', il file di uscita di '" +
+                      s.settings.input + "', è anche il file di ingresso '" + s.settings.input +
+                      "'\nUsare 'vellaro-convert --help' per le istruzioni.\n";
     return s;
 }
 
@@ -210,6 +216,7 @@ const Fault faults[] = {
          Scenario s = same_file_as_input(dir, dir.file("in.txt"));
          s.settings.standard_input = s.settings.input;
          s.settings.input = "-";
+         s.command_shown.clear();  // no name to check before the run
          return s;
      }},
     {"StandardOutputAppendsToTheInput",
@@ -217,6 +224,7 @@ const Fault faults[] = {
          Scenario s = same_file_as_input(dir, "-");
          s.settings.standard_output = s.settings.input;
          s.questions = 0;
+         s.command_shown.clear();
          return s;
      }},
     // Two runs at once: one may not write what the other reads or writes.
@@ -319,9 +327,13 @@ const Fault faults[] = {
 };
 
 void expect_clean_failure(const Outcome& outcome, Route route, const Settings& settings,
-                          const std::string& message) {
+                          const std::string& message, const std::string& command_shown = {}) {
     ASSERT_TRUE(outcome.child_ended_cleanly);
-    EXPECT_EQ(outcome.shown, shown_failure(route, settings, message));
+    if (route == Route::command && !command_shown.empty()) {
+        EXPECT_EQ(outcome.shown, command_shown);
+    } else {
+        EXPECT_EQ(outcome.shown, shown_failure(route, settings, message));
+    }
     EXPECT_FALSE(outcome.completed) << "reported as done";
     EXPECT_EQ(outcome.separator_after, outside_separator) << "decimal separator not put back";
     EXPECT_GT(outcome.descriptors_before, 0) << "/proc/self/fd could not be read";
@@ -345,7 +357,7 @@ TEST_P(FileFault, FailsWithItsMessageAndLeavesTheFilesAsTheyWere) {
 
     Outcome outcome = convert_in_child(route, s.settings, s.limits);
 
-    expect_clean_failure(outcome, route, s.settings, s.message);
+    expect_clean_failure(outcome, route, s.settings, s.message, s.command_shown);
     EXPECT_EQ(describe_path(input), input_before) << "the input changed";
     EXPECT_EQ(describe_path(output), s.output_after);
     if (route == Route::run) {
