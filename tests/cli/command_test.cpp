@@ -239,8 +239,14 @@ TEST_F(Command, ClashingNamesAreUsageErrorsAndNothingIsWritten) {
     input("a.csv");
     input("a.tx2", "precious");
     std::filesystem::create_directory(dir.file("sub"));
-    std::filesystem::create_symlink("a.tx2", dir.file("link.txt"));
+    bool links = true;  // not on every Windows
+    try {
+        std::filesystem::create_symlink("a.tx2", dir.file("link.txt"));
+    } catch (const std::filesystem::filesystem_error&) {
+        links = false;
+    }
     for (const Case& c : cases) {
+        if (!links && c.message.find("link.txt") != std::string::npos) continue;
         std::vector<std::string> arguments{"-y"};
         for (const std::string& name : c.arguments) {
             arguments.push_back(name.starts_with('-') ? name : folder + name);
@@ -255,6 +261,9 @@ TEST_F(Command, ClashingNamesAreUsageErrorsAndNothingIsWritten) {
 
 // Names with line ends or other control characters are shown on one line.
 TEST_F(Command, FailureLinesShowEveryNameOnOneLine) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows names hold no control characters";
+#endif
     const std::string in = input("two\nlines\t\x01.txt", "something else\r\n");
     EXPECT_EQ(run({"-y", in}), 1);
     EXPECT_EQ(err.str(), "vellaro-convert: " + dir.file("two\\nlines\\t\\x01.txt") +

@@ -136,8 +136,6 @@ TEST_F(ConvertExe, FailuresShowTheSystemsCodeAndKeepTheFiles) {
         const wchar_t* held = nullptr;  // a file another program holds open for writing
     };
     const Case cases[] = {
-        {L"-y -o in.txt in.txt", "in.txt: I/O error 32"},
-        {L"-y -o .\\IN.TXT in.txt", "in.txt: I/O error 32"},
         {L"missing.txt", "missing.txt: File not found"},
         {L"mancante\u00E8.txt", "mancante\xC3\xA8.txt: File not found"},
         {L"nofolder\\in.txt", "nofolder\\in.txt: Invalid filename"},
@@ -150,6 +148,17 @@ TEST_F(ConvertExe, FailuresShowTheSystemsCodeAndKeepTheFiles) {
     put("in.txt", ticker_input);
     put("in.tx2", "old\r\n");
     fs::create_directory(dir.path() / "folder");
+    // The output as one of the inputs, by any spelling, is refused before any run.
+    const std::string refused =
+        " \xC3\xA8 anche il file di ingresso 'in.txt'\r\n"
+        "Usare 'vellaro-convert --help' per le istruzioni.\r\n";
+    for (const auto& [arguments, output] :
+         {std::pair{L"-y -o in.txt in.txt", "in.txt"}, {L"-y -o .\\IN.TXT in.txt", ".\\IN.TXT"}}) {
+        Finished run = run_convert(dir.path(), arguments);
+        EXPECT_EQ(run.exit_code, 2u) << output;
+        EXPECT_EQ(run.output, std::string("vellaro-convert: '") + output +
+                                  "', il file di uscita di 'in.txt'," + refused);
+    }
     for (const Case& c : cases) {
         Handle held;
         if (c.held != nullptr) {
