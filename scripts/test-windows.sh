@@ -76,9 +76,10 @@ source "$here/wine-env.sh"
 wine_env "$width" "$build/wineprefix"
 # One server for the whole step, started before anything else runs in the prefix: every
 # program then starts in a fraction of a second, even the first in a new prefix on a busy
-# machine. The server needs the prefix's folder to exist.
+# machine. The server needs the prefix's folder to exist. It is stopped when the step ends,
+# and ends by itself a minute after its last program should the step be cut short.
 mkdir -p "$WINEPREFIX"
-if ! "$WINESERVER" --persistent; then
+if ! "$WINESERVER" --persistent=60; then
     echo "could not start the $width-bit Wine server for $WINEPREFIX" >&2
     exit 1
 fi
