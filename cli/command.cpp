@@ -144,7 +144,13 @@ class CommandHost : public ConversionHost {
     bool confirmed_ = false;
 };
 
-// Converts one input; gives its failure message, "" when it was converted.
+// "NAME: MESSAGE" of a failure.
+std::string failure_line(const std::string& name, std::string_view message) {
+    return shown_name(name) + ": " + with_full_stop(message);
+}
+
+// Converts one input; gives its failure line, "" when it was converted. A failure of the
+// output names the output, any other the input.
 std::string conversion_failure(const Options& options, const std::string& input, Console& console,
                                RunBuffers& buffers, SeparatorUse separator_use) {
     CommandHost host(options, input, console);
@@ -154,9 +160,12 @@ std::string conversion_failure(const Options& options, const std::string& input,
     run_options.kernel = options.kernel;
     try {
         run_conversion(host, layout_code, buffers, run_options);
-        return host.refusal();
+        const std::string refusal = host.refusal();
+        return refusal.empty() ? refusal : failure_line(input, refusal);
+    } catch (const OutputFailure&) {
+        return failure_line(output_name(options, input), current_failure_message());
     } catch (...) {
-        return current_failure_message();
+        return failure_line(input, current_failure_message());
     }
 }
 
@@ -191,10 +200,9 @@ bool convert_all(const Options& options, Console& console) {
     const std::vector<bool> beside = side_by_side_plan(options, console);
     const unsigned workers = side_by_side_workers();
     bool all_converted = true;
-    auto report = [&](std::size_t i, const std::string& failure) {
+    auto report = [&](std::size_t, const std::string& failure) {
         if (failure.empty()) return;
-        console.err << program << ": " << shown_name(inputs[i]) << ": " << with_full_stop(failure)
-                    << '\n';
+        console.err << program << ": " << failure << '\n';
         all_converted = false;
     };
     RunBuffers buffers;  // one input after another, in the same memory

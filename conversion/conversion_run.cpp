@@ -99,7 +99,7 @@ void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers&
                     const RunOptions& options) {
     if (!overwrite_confirmed(host)) return;
     InputFile input = InputFile::open(host.input_file());
-    OutputFile output = OutputFile::create(host.output_file(), input);
+    OutputFile output = on_output([&] { return OutputFile::create(host.output_file(), input); });
     RunBuffers::Parts& parts = buffers.parts();
     LineWriter writer(output, parts.output);
     std::exception_ptr failure;
@@ -110,7 +110,7 @@ void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers&
     }
     keep_failure(failure, [&] {
         writer.flush();
-        output.close();
+        on_output([&] { output.close(); });
     });
     keep_failure(failure, [&] { input.close(); });
     if (failure) std::rethrow_exception(failure);

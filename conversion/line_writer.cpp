@@ -19,7 +19,7 @@ void LineWriter::write_line(std::string_view line) {
 void LineWriter::append(std::string_view text) {
     if (buffer_.size() + text.size() > capacity_) flush();
     if (text.size() >= capacity_) {
-        file_.write(text.data(), text.size());
+        on_output([&] { file_.write(text.data(), text.size()); });
     } else {
         buffer_.append(text);
     }
@@ -31,7 +31,7 @@ void LineWriter::flush() {
         std::string& buffer;
         ~Emptier() { buffer.clear(); }
     } emptier{buffer_};
-    file_.write(buffer_.data(), buffer_.size());
+    on_output([&] { file_.write(buffer_.data(), buffer_.size()); });
 }
 
 }  // namespace vellaro

@@ -5,8 +5,22 @@
 #include <string_view>
 
 #include "file_access.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
+
+// Runs an operation on the output file: its file failures become OutputFailures, so that a
+// caller can tell which file failed.
+template <typename Operation>
+decltype(auto) on_output(Operation operation) {
+    try {
+        return operation();
+    } catch (const OutputFailure&) {
+        throw;
+    } catch (const FileFailure& failure) {
+        throw OutputFailure(failure.code());
+    }
+}
 
 // Writes lines, each followed by CR LF, through a buffer.
 class LineWriter {

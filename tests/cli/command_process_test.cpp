@@ -65,7 +65,8 @@ TEST(CommandProcess, UnwritableOutputsAreReported) {
     const std::string program = VELLARO_CONVERT;
     const std::string errors = in_quotes(dir.file("errors.txt"));
     EXPECT_EQ(shell("ulimit -f 10; " + program + " -y -p 1 " + in_quotes(in) + " 2>" + errors), 1);
-    EXPECT_EQ(read_file(dir.file("errors.txt")), "vellaro-convert: " + in + ": I/O error 223.\n");
+    EXPECT_EQ(read_file(dir.file("errors.txt")),
+              "vellaro-convert: " + dir.file("in.tx2") + ": I/O error 223.\n");
     for (const char* asked : {"--help >/dev/full", "--version >/dev/full", "--help >&-"}) {
         EXPECT_EQ(shell(program + " " + asked + " 2>" + errors), 1) << asked;
         EXPECT_EQ(read_file(dir.file("errors.txt")),
@@ -115,7 +116,7 @@ TEST(CommandProcess, ClosedPipeIsAFailedWrite) {
                     "; echo $? >" + in_quotes(status) + "; } | head -c 10 >/dev/null"),
               0);
     EXPECT_EQ(read_file(status), "1\n");
-    EXPECT_EQ(read_file(err), "vellaro-convert: " + in + ": I/O error 109.\n");
+    EXPECT_EQ(read_file(err), "vellaro-convert: -: I/O error 109.\n");  // the output failed
 }
 
 // With stdin and stderr closed, a failed input's message goes nowhere: never into the

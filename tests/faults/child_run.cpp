@@ -291,9 +291,11 @@ Outcome convert_in_child(Route route, const Settings& settings, const Limits& li
     return outcome;
 }
 
-std::string shown_failure(Route route, const Settings& settings, std::string_view message) {
+std::string shown_failure(Route route, const Settings& settings, std::string_view message,
+                          bool about_output) {
     if (route == Route::run) return std::string(message);
-    return "vellaro-convert: " + settings.input + ": " + with_full_stop(message) + "\n";
+    const std::string& name = about_output ? settings.output : settings.input;
+    return "vellaro-convert: " + name + ": " + with_full_stop(message) + "\n";
 }
 
 const char* route_name(Route route) {

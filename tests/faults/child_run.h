@@ -67,7 +67,8 @@ struct Outcome {
 Outcome convert_in_child(Route route, const Settings& settings, const Limits& limits = {});
 
 // What a failed conversion shows by that route: the message, or the command's report.
-std::string shown_failure(Route route, const Settings& settings, std::string_view message);
+std::string shown_failure(Route route, const Settings& settings, std::string_view message,
+                          bool about_output = false);
 
 const char* route_name(Route route);
 inline void PrintTo(Route route, std::ostream* out) {

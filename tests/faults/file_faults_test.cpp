@@ -326,13 +326,15 @@ const Fault faults[] = {
      }},
 };
 
+// about_output: the command names the output for the failure.
 void expect_clean_failure(const Outcome& outcome, Route route, const Settings& settings,
-                          const std::string& message, const std::string& command_shown = {}) {
+                          const std::string& message, bool about_output,
+                          const std::string& command_shown = {}) {
     ASSERT_TRUE(outcome.child_ended_cleanly);
     if (route == Route::command && !command_shown.empty()) {
         EXPECT_EQ(outcome.shown, command_shown);
     } else {
-        EXPECT_EQ(outcome.shown, shown_failure(route, settings, message));
+        EXPECT_EQ(outcome.shown, shown_failure(route, settings, message, about_output));
     }
     EXPECT_FALSE(outcome.completed) << "reported as done";
     EXPECT_EQ(outcome.separator_after, outside_separator) << "decimal separator not put back";
@@ -357,7 +359,9 @@ TEST_P(FileFault, FailsWithItsMessageAndLeavesTheFilesAsTheyWere) {
 
     Outcome outcome = convert_in_child(route, s.settings, s.limits);
 
-    expect_clean_failure(outcome, route, s.settings, s.message, s.command_shown);
+    // The faults of the output are the ones named so.
+    const bool about_output = std::string_view(fault.name).find("Output") != std::string::npos;
+    expect_clean_failure(outcome, route, s.settings, s.message, about_output, s.command_shown);
     EXPECT_EQ(describe_path(input), input_before) << "the input changed";
     EXPECT_EQ(describe_path(output), s.output_after);
     if (route == Route::run) {
@@ -452,7 +456,7 @@ TEST_P(NoSpaceLeft, FailsKeepingTheStartOfTheOutput) {
 
     Outcome outcome = convert_in_child(route, settings, limits);
 
-    expect_clean_failure(outcome, route, settings, no_space.message);
+    expect_clean_failure(outcome, route, settings, no_space.message, true);
     EXPECT_EQ(describe_path(settings.input), "file:" + input);
     std::string written = testing::read_file(settings.output);
     EXPECT_LT(written.size(), whole_output.size());
@@ -480,7 +484,7 @@ TEST_P(FileFaultByRoute, OutputOnAReadOnlyFileSystem) {
     Scenario s = plain(dir, "I/O error 19");
     s.settings.output = dir.file("read-only/out.tx2");
     Outcome outcome = convert_in_child(GetParam(), s.settings, s.limits);
-    expect_clean_failure(outcome, GetParam(), s.settings, s.message);
+    expect_clean_failure(outcome, GetParam(), s.settings, s.message, true);
     EXPECT_EQ(describe_path(s.settings.output), "absent");
 }
 

@@ -132,6 +132,24 @@ bool before_header(const Injected& fault) {
            fault.call == Call::ftruncate || (fault.call == Call::read && fault.number == 1);
 }
 
+// Whether the call that fails is one on the output: a run opens, examines and locks its
+// input first, and closes its output first.
+bool on_the_output(Call call, long number) {
+    switch (call) {
+        case Call::write:
+        case Call::ftruncate:
+            return true;
+        case Call::close:
+            return number == 1;
+        case Call::open:
+        case Call::fstat:
+        case Call::flock:
+            return number >= 2;
+        default:
+            return false;
+    }
+}
+
 std::string describe(const Injected& fault) {
     std::string what =
         fault.error == short_transfer ? "short transfer" : ::strerrorname_np(fault.error);
@@ -169,9 +187,9 @@ class InjectedFaults : public ::testing::TestWithParam<std::tuple<Route, Layout>
         EXPECT_EQ(read_file(settings_.input), input_);
     }
 
-    void expect_failure(const Outcome& outcome, int code, bool box_shown) {
-        EXPECT_EQ(outcome.shown,
-                  shown_failure(route(), settings_, "I/O error " + std::to_string(code)));
+    void expect_failure(const Outcome& outcome, int code, bool box_shown, bool about_output) {
+        EXPECT_EQ(outcome.shown, shown_failure(route(), settings_,
+                                               "I/O error " + std::to_string(code), about_output));
         if (route() == Route::command) {
             EXPECT_EQ(outcome.status, 1);
         } else {
@@ -197,7 +215,8 @@ class InjectedFaults : public ::testing::TestWithParam<std::tuple<Route, Layout>
             return;
         }
         // The completion box comes before the files are closed.
-        expect_failure(outcome, shown_code(fault.error), fault.call == Call::close);
+        expect_failure(outcome, shown_code(fault.error), fault.call == Call::close,
+                       on_the_output(fault.call, fault.number));
         if (fault.call == Call::close) {
             EXPECT_TRUE(held == faultless_) << "output differs from the run without faults";
         } else if (before_header(fault)) {
@@ -250,21 +269,35 @@ TEST_P(InjectedFaults, LaterFailureOfTheCleanUpIsShown) {
         std::vector<Injected> plan;
         int code;
         bool box_shown;
+        bool about_output;  // the failure shown last
     } cases[] = {
-        {"read, then closing the output", {{Call::read, 2, EIO}, output_close_full}, 112, false},
+        {"read, then closing the output",
+         {{Call::read, 2, EIO}, output_close_full},
+         112,
+         false,
+         true},
         {"write, then closing the output",
          {{Call::write, 1, ENOSPC}, output_close_eio},
          1117,
+         false,
+         true},
+        {"read, then closing the input",
+         {{Call::read, 3, EIO}, input_close_quota},
+         112,
+         false,
          false},
-        {"read, then closing the input", {{Call::read, 3, EIO}, input_close_quota}, 112, false},
-        {"closing the output, then the input", {output_close_eio, input_close_quota}, 112, true},
+        {"closing the output, then the input",
+         {output_close_eio, input_close_quota},
+         112,
+         true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Outcome outcome = run(c.plan);
         expect_put_back(outcome);
         if (HasFatalFailure()) return;
-        expect_failure(outcome, c.code, c.box_shown);
+        expect_failure(outcome, c.code, c.box_shown, c.about_output);
         EXPECT_TRUE(faultless_.starts_with(output()));
     }
 }

@@ -139,11 +139,11 @@ TEST_F(ConvertExe, FailuresShowTheSystemsCodeAndKeepTheFiles) {
         {L"missing.txt", "missing.txt: File not found"},
         {L"mancante\u00E8.txt", "mancante\xC3\xA8.txt: File not found"},
         {L"nofolder\\in.txt", "nofolder\\in.txt: Invalid filename"},
-        {L"-o nofolder\\out.tx2 in.txt", "in.txt: Invalid filename"},
-        {L"-o folder in.txt", "in.txt: File access denied"},
+        {L"-o nofolder\\out.tx2 in.txt", "nofolder\\out.tx2: Invalid filename"},
+        {L"-o folder in.txt", "folder: File access denied"},
         {L"folder", "folder: File access denied"},
         {L"-y in.txt", "in.txt: I/O error 32", L"in.txt"},
-        {L"-y in.txt", "in.txt: I/O error 32", L"in.tx2"},
+        {L"-y in.txt", "in.tx2: I/O error 32", L"in.tx2"},
     };
     put("in.txt", ticker_input);
     put("in.tx2", "old\r\n");
@@ -199,9 +199,11 @@ TEST_F(ConvertExe, SystemFaultsShowTheSystemsCodeAndKeepTheFiles) {
     };
     const std::wstring share = L"\\\\nosuchhost.invalid\\share\\";
     std::vector<Case> cases = {
-        {L"-y -o bad?.tx2 in.txt", {"in.txt: I/O error 123"}},
+        {L"-y -o bad?.tx2 in.txt", {"bad?.tx2: I/O error 123"}},
         {L"-y -o " + share + L"out.tx2 in.txt",
-         {"in.txt: Invalid filename", "in.txt: I/O error 53", "in.txt: I/O error 67"}},
+         {"\\\\nosuchhost.invalid\\share\\out.tx2: Invalid filename",
+          "\\\\nosuchhost.invalid\\share\\out.tx2: I/O error 53",
+          "\\\\nosuchhost.invalid\\share\\out.tx2: I/O error 67"}},
         {share + L"in.txt",
          {"\\\\nosuchhost.invalid\\share\\in.txt: Invalid filename",
           "\\\\nosuchhost.invalid\\share\\in.txt: I/O error 53",
@@ -209,7 +211,7 @@ TEST_F(ConvertExe, SystemFaultsShowTheSystemsCodeAndKeepTheFiles) {
     };
     // Wine's drive for the Linux root: a full disk at every write.
     if (under_wine()) {
-        cases.push_back({L"-y -p 1 -o Z:\\dev\\full in.txt", {"in.txt: I/O error 112"}});
+        cases.push_back({L"-y -p 1 -o Z:\\dev\\full in.txt", {"Z:\\dev\\full: I/O error 112"}});
     }
     const std::string input = whole_day_input();
     put("in.txt", input);
@@ -242,7 +244,7 @@ TEST_F(ConvertExe, ReadOnlyOutputIsRefused) {
     }
     Finished run = run_convert(dir.path(), L"-y in.txt");
     EXPECT_EQ(run.exit_code, 1u);
-    EXPECT_EQ(run.output, "vellaro-convert: in.txt: File access denied.\r\n");
+    EXPECT_EQ(run.output, "vellaro-convert: in.tx2: File access denied.\r\n");
     EXPECT_EQ(get("in.tx2"), "old\r\n");
 }
 

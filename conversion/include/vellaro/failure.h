@@ -30,6 +30,12 @@ class FileFailure : public Failure {
     int code_;
 };
 
+// A failed operation on the output file: the command line names the output for it.
+class OutputFailure : public FileFailure {
+  public:
+    using FileFailure::FileFailure;
+};
+
 // The message of the exception being handled: inside a catch block only.
 std::string current_failure_message();
 
