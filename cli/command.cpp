@@ -162,8 +162,9 @@ std::string conversion_failure(const Options& options, const std::string& input,
         run_conversion(host, layout_code, buffers, run_options);
         const std::string refusal = host.refusal();
         return refusal.empty() ? refusal : failure_line(input, refusal);
-    } catch (const OutputFailure&) {
-        return failure_line(output_name(options, input), current_failure_message());
+    } catch (const FileFailure& failure) {
+        const std::string& name = failure.about_output() ? output_name(options, input) : input;
+        return failure_line(name, failure.message());
     } catch (...) {
         return failure_line(input, current_failure_message());
     }

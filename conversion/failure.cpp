@@ -22,7 +22,8 @@ std::string file_message(int code) {
 
 }  // namespace
 
-FileFailure::FileFailure(int code) : Failure(file_message(code)), code_(code) {}
+FileFailure::FileFailure(int code, bool about_output)
+    : Failure(file_message(code)), code_(code), about_output_(about_output) {}
 
 std::string current_failure_message() {
     try {

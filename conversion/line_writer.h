@@ -9,16 +9,15 @@
 
 namespace vellaro {
 
-// Runs an operation on the output file: its file failures become OutputFailures, so that a
-// caller can tell which file failed.
+// Runs an operation on the output file: its file failures are marked as the output's, so
+// that a caller can tell which file failed.
 template <typename Operation>
 decltype(auto) on_output(Operation operation) {
     try {
         return operation();
-    } catch (const OutputFailure&) {
-        throw;
     } catch (const FileFailure& failure) {
-        throw OutputFailure(failure.code());
+        if (failure.about_output()) throw;
+        throw FileFailure(failure.code(), true);
     }
 }
 

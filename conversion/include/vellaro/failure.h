@@ -23,17 +23,14 @@ class Failure : public std::runtime_error {
 // A failed file operation: carries the Windows-style system error code behind its message.
 class FileFailure : public Failure {
   public:
-    explicit FileFailure(int code);
+    explicit FileFailure(int code, bool about_output = false);
     int code() const noexcept { return code_; }
+    // A failed operation on the output file, which the command line names for it.
+    bool about_output() const noexcept { return about_output_; }
 
   private:
     int code_;
-};
-
-// A failed operation on the output file: the command line names the output for it.
-class OutputFailure : public FileFailure {
-  public:
-    using FileFailure::FileFailure;
+    bool about_output_;
 };
 
 // The message of the exception being handled: inside a catch block only.
