@@ -72,25 +72,35 @@ std::string output_name(const Options& options, const std::string& input) {
     return replace_extension(input, ".tx2");
 }
 
-// The file a name denotes, by any spelling or link; empty for a standard stream or where
-// the system cannot tell.
-std::string identity_of(const std::string& name) {
-    return name == standard_name ? std::string() : look_up_name(name).identity;
+// What the file system says of each input and of the output it would write, looked up once
+// for the checks and the side-by-side plan.
+struct CommandNames {
+    std::vector<NameOnDisk> inputs;
+    std::vector<NameOnDisk> outputs;
+};
+
+CommandNames look_up_names(const Options& options) {
+    CommandNames names;
+    for (const std::string& input : options.inputs) {
+        names.inputs.push_back(look_up_name(input));
+        names.outputs.push_back(look_up_name(output_name(options, input)));
+    }
+    return names;
 }
 
 // Refuses, before anything is written, a command that would write over one of its own
-// inputs or write one output twice.
-void check_names(const Options& options) {
+// inputs or write one output twice. An identity is empty for a standard stream.
+void check_names(const Options& options, const CommandNames& names) {
     const std::vector<std::string>& inputs = options.inputs;
     std::unordered_map<std::string, std::size_t> input_of;  // identity -> input
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const std::string identity = identity_of(inputs[i]);
+        const std::string& identity = names.inputs[i].identity;
         if (!identity.empty()) input_of.emplace(identity, i);
     }
     std::unordered_map<std::string, std::size_t> writer_of;  // identity -> input
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const std::string output = output_name(options, inputs[i]);
-        const std::string identity = identity_of(output);
+        const std::string& identity = names.outputs[i].identity;
         if (identity.empty()) continue;
         if (auto read = input_of.find(identity); read != input_of.end()) {
             throw UsageError("'" + shown_name(output) + "', il file di uscita di '" +
@@ -172,18 +182,13 @@ std::string conversion_failure(const Options& options, const std::string& input,
 
 // Where inputs may go side by side: the question on an existing output must be answered
 // without the user, one at a time in input order.
-std::vector<bool> side_by_side_plan(const Options& options, const Console& console) {
+std::vector<bool> side_by_side_plan(const Options& options, const Console& console,
+                                    const CommandNames& names) {
     const std::vector<std::string>& inputs = options.inputs;
     if (inputs.size() < 2 || options.output || (console.interactive && !options.overwrite)) {
         return std::vector<bool>(inputs.size(), false);
     }
-    std::vector<NameOnDisk> input_names;
-    std::vector<NameOnDisk> output_names;
-    for (const std::string& input : inputs) {
-        input_names.push_back(look_up_name(input));
-        output_names.push_back(look_up_name(replace_extension(input, ".tx2")));
-    }
-    return side_by_side_inputs(input_names, output_names);
+    return side_by_side_inputs(names.inputs, names.outputs);
 }
 
 // Threads for inputs side by side: four times the cores, since a run often waits on the
@@ -196,9 +201,9 @@ unsigned side_by_side_workers() {
 
 // Converts every input in order, those the plan allows side by side with their neighbours;
 // failures are reported in input order. True when all were converted.
-bool convert_all(const Options& options, Console& console) {
+bool convert_all(const Options& options, Console& console, const CommandNames& names) {
     const std::vector<std::string>& inputs = options.inputs;
-    const std::vector<bool> beside = side_by_side_plan(options, console);
+    const std::vector<bool> beside = side_by_side_plan(options, console, names);
     const unsigned workers = side_by_side_workers();
     bool all_converted = true;
     auto report = [&](std::size_t, const std::string& failure) {
@@ -240,10 +245,14 @@ const CuttingKernel& chosen_kernel(std::string_view name) {
 int run_command(const std::vector<std::string>& arguments, Console& console,
                 const char* kernel_setting) {
     Options options;
+    CommandNames names;
     try {
         options = parse_options(arguments);
         if (kernel_setting) options.kernel = &chosen_kernel(kernel_setting);
-        if (!options.help && !options.version) check_names(options);
+        if (!options.help && !options.version) {
+            names = look_up_names(options);
+            check_names(options, names);
+        }
     } catch (const UsageError& error) {
         console.err << program << ": " << error.what() << "\n"
                     << "Usare '" << program << " --help' per le istruzioni.\n";
@@ -262,7 +271,7 @@ int run_command(const std::vector<std::string>& arguments, Console& console,
         }
         return 0;
     }
-    return convert_all(options, console) ? 0 : 1;
+    return convert_all(options, console, names) ? 0 : 1;
 }
 
 }  // namespace vellaro::cli

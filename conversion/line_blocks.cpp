@@ -40,7 +40,6 @@ bool BlockReader::next(LineBlock& block) {
 std::string_view BlockReader::first_line_piece(LineBlock& block, bool& complete) {
     reserve(block);
     block.size_ = 0;
-    complete = input_done_;
     if (input_done_ || read_into(block) == 0) {
         complete = true;
         return {};

@@ -54,14 +54,14 @@ std::string kernel_names(std::span<const CuttingKernel* const> kernels) {
 }
 
 const CuttingKernel& kernel_named(std::string_view name) {
-    std::vector<const CuttingKernel*> all;
-    for (const CuttingKernel& kernel : kernel_table) all.push_back(&kernel);
-    for (const CuttingKernel* kernel : all) {
-        if (kernel->name != name) continue;
-        if (kernel->supported()) return *kernel;
+    for (const CuttingKernel& kernel : kernel_table) {
+        if (kernel.name != name) continue;
+        if (kernel.supported()) return kernel;
         throw Failure("questo processore non esegue il nucleo di taglio '" + std::string(name) +
                       "'; esegue: " + kernel_names(supported_kernels()));
     }
+    std::vector<const CuttingKernel*> all;
+    for (const CuttingKernel& kernel : kernel_table) all.push_back(&kernel);
     throw Failure("nessun nucleo di taglio si chiama '" + std::string(name) +
                   "'; i nuclei sono: " + kernel_names(all));
 }
