@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "float_text.h"
 #include "vellaro/failure.h"
 
 namespace vellaro {
@@ -131,23 +132,20 @@ long decimal_magnitude(const DecimalParts& parts) noexcept {
     return parts.exponent - static_cast<long>(first);
 }
 
-// Any other valid text: rebuilt in the form from_chars reads and rounded exactly by it.
+// Any other valid text: rebuilt as digits and an exponent, with no point, and rounded
+// exactly by nearest_double.
 bool slow_value(const DecimalParts& parts, double& value) {
     std::string text;
     text.reserve(parts.integer_digits.size() + parts.fraction_digits.size() + 24);
-    text += '0';  // harmless before the digits, and stands for an empty integer part
+    text += '0';  // harmless before the digits, and stands for no digits at all
     text += parts.integer_digits;
-    text += '.';
     text += parts.fraction_digits;
     text += 'e';
-    text += std::to_string(parts.exponent);
-    auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) {
+    text += std::to_string(parts.exponent - static_cast<long>(parts.fraction_digits.size()));
+    if (!nearest_double(text, value)) {
         // Too small for a double reads as zero; too large has no value.
         if (decimal_magnitude(parts) > 0) return false;
         value = 0.0;
-    } else if (error != std::errc() || ptr != text.data() + text.size()) {
-        return false;
     }
     if (parts.negative) value = -value;
     return std::isfinite(value);
@@ -181,9 +179,7 @@ struct Decimal {
 
 Decimal eighteen_digits(double magnitude) {
     char buffer[40];
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 17);
-    std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
+    std::string_view text = scientific_17(magnitude, buffer);
     size_t e = text.find('e');
     Decimal decimal;
     for (char c : text.substr(0, e)) {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -15,6 +16,22 @@
 
 namespace vellaro {
 namespace {
+
+// A thread joined when it goes, as std::jthread is; spelt out since not every library this
+// builds with (WebAssembly's libc++) has jthread.
+class JoinedThread {
+  public:
+    template <class Work>
+    explicit JoinedThread(Work&& work) : thread_(std::forward<Work>(work)) {}
+    JoinedThread(JoinedThread&&) noexcept = default;
+    JoinedThread& operator=(JoinedThread&&) = delete;
+    ~JoinedThread() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    std::thread thread_;
+};
 
 // Blocks are numbered in file order. The first serial_blocks are taken one after the other
 // by the calling thread; after them cutter i of n takes blocks serial_blocks + i, + i + n
@@ -45,7 +62,7 @@ class OrderedCutting {
     // The calling thread is the first cutter. Where the system refuses a thread, the ones
     // it started share the blocks: the cutters learn their number only once all are there.
     void cut_on_threads(CuttingWorkspace& own) {
-        std::vector<std::jthread> threads;
+        std::vector<JoinedThread> threads;
         try {
             for (unsigned i = 1; i < cutters_; ++i) {
                 threads.emplace_back([this, i] {

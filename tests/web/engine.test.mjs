@@ -1,0 +1,68 @@
+// The WebAssembly engine under node: the same bytes as the native program, the same
+// messages. VELLARO_WEB_BUILD names the WebAssembly build folder (build-web).
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { loadEngine } from '../../web/node/engine.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const build = path.resolve(root, process.env.VELLARO_WEB_BUILD ?? 'build-web');
+const engine = await loadEngine(path.join(build, 'web/vellaro_node.js'));
+const dir = mkdtempSync(path.join(tmpdir(), 'vellaro-web-'));
+
+function convert(input, period = '5', lastBar = true) {
+    const output = path.join(dir, path.basename(input) + '.out');
+    return { outcome: engine.convert(input, output, period, lastBar), output };
+}
+
+function fileWith(name, text) {
+    const file = path.join(dir, name);
+    writeFileSync(file, text, 'latin1');
+    return file;
+}
+
+test('examples and long numbers convert to the kept bytes', () => {
+    const cases = [
+        ['examples/quoted.txt', 'examples/expected/quoted.tx2'],
+        ['examples/ticker.txt', 'examples/expected/ticker.tx2'],
+        ['examples/desc.txt', 'examples/expected/desc.tx2'],
+        // Prices past 15 digits and values from 1E18 up: the portable number path.
+        ['tests/web/fixtures/long_numbers.txt', 'tests/web/fixtures/long_numbers.tx2'],
+    ];
+    for (const [input, expected] of cases) {
+        const { outcome, output } = convert(path.join(root, input));
+        assert.equal(outcome.done, true, input);
+        assert.equal(outcome.text, 'Operazione completata. ');
+        assert.equal(outcome.caption, 'Informazioni');
+        assert.ok(readFileSync(output).equals(readFileSync(path.join(root, expected))), input);
+    }
+});
+
+test('failures carry the message with its full stop, in the box captioned Vellaro', () => {
+    const ticker = 'ticker\tdate\ttime\tprice\tvolume\r\nENI\t20040102\t090023\t9,8\t200\r\n';
+    const cases = [
+        [fileWith('metastock.txt', '<ticker>,<date>\r\n'), '5',
+            'Il formato MetaStock ASCII non è supportato.'],
+        [fileWith('unknown.txt', 'hello\r\n'), '5', 'Il file non ha un formato accettabile.'],
+        [fileWith('period.txt', ticker), '2000', 'Invalid argument to time encode.'],
+        [fileWith('price.txt', ticker.replace('9,8', '9.8')), '5',
+            "'9.8' is not a valid floating point value."],
+        [path.join(dir, 'missing.txt'), '5', 'File not found.'],
+    ];
+    for (const [input, period, message] of cases) {
+        const { outcome } = convert(input, period);
+        assert.equal(outcome.done, false, input);
+        assert.equal(outcome.text, message);
+        assert.equal(outcome.caption, 'Vellaro');
+    }
+});
+
+test('the period text is read by the form rule, sign included', () => {
+    const input = fileWith('t.txt', 'ticker\tdate\ttime\tprice\tvolume\r\n');
+    assert.equal(convert(input, '+7').outcome.done, true);
+    assert.equal(convert(input, '-5').outcome.text, 'Invalid argument to time encode.');
+});
