@@ -18,7 +18,8 @@ build: setup
 # another's result; ends with which steps passed, failed or were skipped.
 test: setup
 	@MAKE="$(MAKE)" BUILD=$(BUILD) WINDOWS_BUILD=$(WINDOWS_BUILD) \
-	    WINDOWS64_BUILD=$(WINDOWS64_BUILD) JOBS=$(JOBS) bash scripts/run-tests.sh
+	    WINDOWS64_BUILD=$(WINDOWS64_BUILD) WEB_BUILD=$(WEB_BUILD) JOBS=$(JOBS) \
+	    bash scripts/run-tests.sh
 
 test-native: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
@@ -143,3 +144,29 @@ COVERAGE_BUILD ?= $(BUILD)-coverage
 
 coverage: setup
 	bash scripts/coverage.sh $(COVERAGE_BUILD) $(JOBS)
+
+# The browser page (web/): the engine and the window's form built to WebAssembly with
+# Debian's emscripten in WEB_BUILD, and the page with its worker and chart bundled into
+# WEB_BUILD/site/, static files only. `make web-run` serves them on 127.0.0.1 (WEB_PORT)
+# and prints the address. scripts/setup-web.sh installs what they need.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8025
+# emscripten's own tools need Debian's node modules, which node does not search by itself.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+
+.PHONY: setup-web web web-run test-web
+
+setup-web:
+	@bash scripts/setup-web.sh
+
+web: setup-web
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
+	node web/build.mjs $(WEB_BUILD)
+
+web-run: web
+	node web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
+
+# The engine under node against the examples, then the page in Debian's Chromium, headless.
+test-web: web
+	bash scripts/test-web.sh $(WEB_BUILD)

@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 
 #include <string>
+#include <utility>
 
 #include "json_text.h"
 #include "ui/form/form_layout.h"
@@ -52,8 +53,14 @@ void append_control(std::string& out, const form::Control& c) {
     append_field(out, "caption", c.caption);
     append_field(out, "hint", c.hint);
     append_field(out, "buddy", c.buddy);
-    out += "\"tab_order\":" + std::to_string(c.tab_order);
-    out += ",\"step_number\":";
+    for (auto [key, value] : {std::pair{"left", c.left}, std::pair{"top", c.top},
+                              std::pair{"width", c.width}, std::pair{"height", c.height},
+                              std::pair{"tab_order", c.tab_order}}) {
+        out += '"';
+        out += key;
+        out += "\":" + std::to_string(value) + ',';
+    }
+    out += "\"step_number\":";
     out += c.step_number ? "true" : "false";
     out += '}';
 }
