@@ -167,6 +167,7 @@ web: setup-web
 web-run: web
 	node web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
 
-# The engine under node against the examples, then the page in Debian's Chromium, headless.
-test-web: web
-	bash scripts/test-web.sh $(WEB_BUILD)
+# The engine under node against the examples, then the page in Debian's Chromium, headless;
+# a large file's download is held to vellaro-convert's output.
+test-web: web vellaro-convert
+	bash scripts/test-web.sh $(WEB_BUILD) $(BUILD)

@@ -24,6 +24,7 @@ export function showBox({ caption, text, written = '', warnings = [], download =
     dialog.classList.toggle('stop', stop);
     const focused = document.activeElement;
     dialog.showModal();
+    dialog.dataset.shown = String(Number(dialog.dataset.shown ?? 0) + 1);  // boxes shown so far
     document.getElementById('box-ok').focus();
     return new Promise((resolve) => {
         dialog.addEventListener('close', () => {
