@@ -7,6 +7,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace vellaro {
@@ -60,6 +62,14 @@ class MarkScanner {
             __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
             marks |= bits(_mm_cmpeq_epi8(part, mark)) << (16 * i);
             crs_ |= bits(_mm_cmpeq_epi8(part, cr)) << (16 * i);
+        }
+#elif defined(__wasm_simd128__)
+        const v128_t mark = wasm_i8x16_splat(mark_);
+        const v128_t cr = wasm_i8x16_splat('\r');
+        for (int i = 0; i < 4; ++i) {
+            v128_t part = wasm_v128_load(bytes + 16 * i);
+            marks |= std::uint64_t{wasm_i8x16_bitmask(wasm_i8x16_eq(part, mark))} << (16 * i);
+            crs_ |= std::uint64_t{wasm_i8x16_bitmask(wasm_i8x16_eq(part, cr))} << (16 * i);
         }
 #else
         for (int i = 0; i < 64; ++i) {
