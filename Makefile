@@ -133,8 +133,11 @@ fuzz: fuzz-build
 # bench/data/.
 .PHONY: bench
 
-bench: build
+# Then the 1 GB ticker file converted by the WebAssembly engine under node, next to
+# vellaro-convert with the same kernel forced (bench/web.sh).
+bench: build web
 	bash bench/run.sh $(BUILD)
+	bash bench/web.sh $(BUILD) $(WEB_BUILD)
 
 # Line and branch coverage of conversion/ and cli/ by the native suite, built with clang in a
 # folder of its own (scripts/coverage.sh); the HTML report is $(COVERAGE_BUILD)/coverage/.
