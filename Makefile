@@ -157,7 +157,7 @@ WEB_PORT ?= 8025
 # emscripten's own tools need Debian's node modules, which node does not search by itself.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: setup-web web web-run test-web
+.PHONY: setup-web web web-run test-web web-screenshot
 
 setup-web:
 	@bash scripts/setup-web.sh
@@ -169,6 +169,10 @@ web: setup-web
 
 web-run: web
 	node web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
+
+# The README's picture of the page with a chart, docs/web.png.
+web-screenshot: web
+	node web/screenshot.mjs $(WEB_BUILD)
 
 # The engine under node against the examples, then the page in Debian's Chromium, headless;
 # a large file's download is held to vellaro-convert's output.

@@ -41,8 +41,9 @@ export function buildForm(client, rules, actions) {
             const box = document.createElement('input');
             box.type = 'checkbox';
             box.checked = form.last_bar_at_start;
-            label.append(box);
-            appendCaption(label, c.caption);
+            const caption = document.createElement('span');
+            appendCaption(caption, c.caption);
+            label.append(box, caption);
             place(label, c);
             box.id = c.name;
             label.id = `${c.name}-caption`;

@@ -10,7 +10,12 @@ import { Runner } from './runner.js';
 // What the engine says of a folder given as an input.
 const folderMessage = 'File access denied';
 
-const rules = await loadRules();
+const rules = await loadRules().catch((error) => {
+    // A browser without WebAssembly's vectors or exceptions cannot run the engine.
+    document.getElementById('status').textContent =
+        `Questo browser non può eseguire il convertitore: ${error.message ?? error}`;
+    throw error;
+});
 document.title = rules.form.caption;
 document.getElementById('caption').textContent = rules.form.caption;
 const client = document.getElementById('client');
