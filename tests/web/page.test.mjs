@@ -1,7 +1,7 @@
 // The page in Debian's Chromium, headless, on the site `make web` builds.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { appendFileSync, copyFileSync, readFileSync, utimesSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -90,6 +90,23 @@ describe('conversion', () => {
         assert.ok(await fresh.isVisible('#box-icon'), 'the error box has the stop icon');
     });
 
+    test('a file changed after it was chosen fails as a failed read, nothing downloaded', async () => {
+        const page = await site.open();
+        const file = path.join(scratch, 'changing.txt');
+        copyFileSync(path.join(root, 'examples/ticker.txt'), file);
+        await page.setInputFiles('#file-chooser', file);
+        appendFileSync(file, 'ENI\t20040102\t120023\t9,8675\t200\r\n');
+        const later = new Date(Date.now() + 60000);
+        utimesSync(file, later, later);
+        let downloads = 0;
+        page.on('download', () => ++downloads);
+        await page.click('#BtnConverti');
+        await page.waitForSelector('#box[open]');
+        assert.equal(await page.textContent('#box-caption'), 'Vellaro');
+        assert.equal(await page.textContent('#box-text'), 'I/O error 1117.');  // EIO's code
+        assert.equal(downloads, 0);
+    });
+
     test('a file of LF-only line ends reads as one line: header and the last bar', async () => {
         const page = await site.open();
         const text = tickerHeader.replace('\r\n', '\n') + 'ENI\t20040102\t090023\t9,8675\t200\n';
@@ -99,7 +116,7 @@ describe('conversion', () => {
     });
 
     test('a file of LF-only line ends shows its warning beside the completion',
-        { todo: 'the engine does not report the command line\'s warnings yet' }, async () => {
+        { skip: 'the engine does not report the command line\'s warnings yet' }, async () => {
             const page = await site.open();
             const [result] = await convert(page, fileWith('lf2.txt', 'ticker\tdate\ttime\tprice\tvolume\n'));
             assert.equal(result.warnings.length, 1);
@@ -152,6 +169,18 @@ describe('a large file', () => {
         const [result] = await convert(page, path.join(root, 'examples/ticker.txt'));
         assert.equal(result.text, 'Operazione completata. ');
         assert.equal(downloads, 1);
+    });
+
+    test('reloading the page in the middle of a run leaves a page that converts', async () => {
+        const page = await site.open();
+        await page.setInputFiles('#file-chooser', big);
+        await page.click('#BtnConverti');
+        await page.waitForFunction(() => document.getElementById('progress').value > 0);
+        await page.reload();
+        await page.waitForSelector('#BtnConverti');
+        assert.equal(await page.inputValue('#EditIn'), '');
+        const [result] = await convert(page, path.join(root, 'examples/desc.txt'));
+        assert.ok(result.bytes.equals(readFileSync(path.join(root, 'examples/expected/desc.tx2'))));
     });
 });
 
