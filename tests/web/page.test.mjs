@@ -61,6 +61,29 @@ describe('conversion', () => {
         assert.deepEqual(results.filter((r) => r.name).map((r) => r.name), ['ticker.tx2', 'desc.tx2']);
     });
 
+    test('files dropped on the page are taken as chosen', async () => {
+        const page = await site.open();
+        const ticker = readFileSync(path.join(root, 'examples/ticker.txt'), 'latin1');
+        const data = await page.evaluateHandle((text) => {
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([text], 'uno.txt'));
+            transfer.items.add(new File([text], 'due.dat'));
+            return transfer;
+        }, ticker);
+        await page.dispatchEvent('#client', 'dragover', { dataTransfer: data });
+        await page.dispatchEvent('#client', 'drop', { dataTransfer: data });
+        assert.equal(await page.inputValue('#EditIn'), 'uno.txt; due.dat');
+        assert.equal(await page.inputValue('#EditOut'), 'uno.tx2');
+        const downloads = [];
+        page.on('download', (download) => downloads.push(download.suggestedFilename()));
+        await page.click('#BtnConverti');
+        for (const shown of ['1', '2']) {
+            await page.waitForSelector(`#box[open][data-shown="${shown}"]`);
+            await page.click('#box-ok');
+        }
+        assert.deepEqual(downloads, ['uno.tx2', 'due.tx2']);
+    });
+
     test('failures show the message with its full stop in the box captioned Vellaro', async () => {
         const page = await site.open();
         const cases = [
