@@ -187,6 +187,10 @@ describe('a large file', () => {
         assert.ok(await page.evaluate(() => document.activeElement.id === 'stop'));
         await page.click('#stop');
         await page.waitForSelector('#run', { state: 'hidden' });
+        // The run's worker is gone: nothing moves the bar any more.
+        const stoppedAt = await page.evaluate(() => document.getElementById('progress').value);
+        await page.waitForTimeout(500);
+        assert.equal(await page.evaluate(() => document.getElementById('progress').value), stoppedAt);
         assert.match(await page.textContent('#status'), /interrotta/);
         assert.equal(await page.isVisible('#box'), false);
         const [result] = await convert(page, path.join(root, 'examples/ticker.txt'));
