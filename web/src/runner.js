@@ -27,8 +27,7 @@ export class Runner {
                 resolve(result);
             };
             this.stop = () => {
-                this.worker.terminate();
-                this.worker = null;
+                this.end();
                 finish({ stopped: true });
             };
             this.worker.onmessage = ({ data }) => {
@@ -36,6 +35,7 @@ export class Runner {
                     view.progress.value = data.read;
                     view.read.textContent = `${megabytes(data.read)} di ${megabytes(size)} MB`;
                 } else {
+                    if (data.broken) this.end();
                     view.progress.value = data.read;
                     view.area.dataset.memory = String(data.memory);
                     view.area.dataset.read = String(data.read);
@@ -44,12 +44,17 @@ export class Runner {
             };
             this.worker.onerror = (event) => {
                 event.preventDefault();
-                this.worker.terminate();
-                this.worker = null;
+                this.end();
                 finish({ outcome: { done: false, caption: 'Vellaro', text: String(event.message) } });
             };
             this.worker.postMessage(settings);
         });
+    }
+
+    // Ends the worker at once, wherever its run is; the next run starts a fresh one.
+    end() {
+        this.worker?.terminate();
+        this.worker = null;
     }
 }
 

@@ -2,13 +2,25 @@
 // through the file layer (file_layer.js), so that the page stays live and memory stays at a
 // few blocks whatever the file's size. One message in ({file, output, periodText,
 // lastBar}), progress out while it runs, then the outcome with the output's bytes.
-import { readOutput, mountInput } from './file_layer.js';
+import { mountInput, readOutput } from './file_layer.js';
 
 importScripts('vellaro.js');
 const ready = globalThis.createVellaro();
 
 self.onmessage = async ({ data }) => {
-    const module = await ready;
+    try {
+        self.postMessage(...(await convert(await ready, data)));
+    } catch (error) {
+        // The engine itself stopped (out of memory, say): the page says so and ends this
+        // worker, whose module cannot run again.
+        self.postMessage({
+            kind: 'done', broken: true, bytes: null, read: 0, memory: 0,
+            outcome: { done: false, caption: 'Vellaro', text: String(error?.message ?? error) },
+        });
+    }
+};
+
+async function convert(module, settings) {
     let lastReport = 0;
     const progress = (read) => {
         const now = performance.now();
@@ -16,15 +28,17 @@ self.onmessage = async ({ data }) => {
         lastReport = now;
         self.postMessage({ kind: 'progress', read });
     };
-    const input = mountInput(module, data.file, progress);
-    const output = data.output ? '/output/bars' : '';
-    const outcome = JSON.parse(module.ccall('vellaro_convert', 'string',
-        ['string', 'string', 'string', 'number'],
-        [input.path, output, data.periodText, data.lastBar ? 1 : 0]));
-    const bytes = readOutput(module, output);
-    input.unmount();
-    self.postMessage({
-        kind: 'done', outcome, bytes, read: input.read(),
-        memory: module.HEAP8.buffer.byteLength,
-    }, bytes ? [bytes.buffer] : []);
-};
+    const input = mountInput(module, settings.file, progress);
+    const output = settings.output ? '/output/bars' : '';
+    let outcome, bytes;
+    try {
+        outcome = JSON.parse(module.ccall('vellaro_convert', 'string',
+            ['string', 'string', 'string', 'number'],
+            [input.path, output, settings.periodText, settings.lastBar ? 1 : 0]));
+        bytes = readOutput(module, output);
+    } finally {
+        input.unmount();
+    }
+    const done = { kind: 'done', outcome, bytes, read: input.read(), memory: module.HEAP8.buffer.byteLength };
+    return [done, bytes ? [bytes.buffer] : []];
+}
