@@ -49,6 +49,11 @@ describe('conversion', () => {
         await page.fill('#EditOut', '');
         await page.setInputFiles('#file-chooser', fileWith('d.2004.titolo', tickerHeader));
         assert.equal(await page.inputValue('#EditOut'), 'd.2004.tx2');
+        // An empty output name reaches the engine, which refuses it.
+        await page.fill('#EditOut', '');
+        await page.click('#BtnConverti');
+        await page.waitForSelector('#box[open]');
+        assert.equal(await page.textContent('#box-text'), 'Invalid filename.');
     });
 
     test('several files at once convert one after another, each to its own download', async () => {
