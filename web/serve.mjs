@@ -32,13 +32,19 @@ export function serve(folder, port = 0) {
             else createReadStream(file).pipe(response);
         }
     });
-    return new Promise((resolve) => {
+    return new Promise((resolve, reject) => {
+        server.once('error', reject);
         server.listen(port, '127.0.0.1', () => resolve(server));
     });
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
     const [folder, port = '8025'] = process.argv.slice(2);
-    const server = await serve(folder, Number(port));
+    const server = await serve(folder, Number(port)).catch((error) => {
+        console.error(error.code === 'EADDRINUSE'
+            ? `Port ${port} is taken: choose another with WEB_PORT=N (make web-run WEB_PORT=8026).`
+            : `Cannot serve ${folder}: ${error.message}`);
+        process.exit(1);
+    });
     console.log(`Vellaro: http://127.0.0.1:${server.address().port}/  (Ctrl+C to stop)`);
 }
