@@ -177,7 +177,7 @@ TEST_F(Command, FailuresAreReportedOnePerInputAndTheRestStillConverted) {
                              "vellaro-convert: " + metastock +
                              ": Il formato MetaStock ASCII non è supportato.\n");
     EXPECT_EQ(lines(read_file(dir.file("good.tx2"))), 3u);
-    EXPECT_EQ(read_file(dir.file("bad.tx2")), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bad.tx2"))) << "a failed run left an output";
 }
 
 // After "--" every argument is an input, even one that looks like an option.
