@@ -166,10 +166,16 @@ std::string failure_line(const std::string& name, std::uint64_t line, std::strin
     return shown_name(name) + ": " + where + with_full_stop(message);
 }
 
+// "1 riga letta", "2 righe lette".
+std::string counted(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 // "NAME: 120 righe lette, 24 barre scritte, dal D 09:30 al D 11:29, in 0,002 s"
 std::string summary_line(const std::string& input, const RunReport& report, double seconds) {
-    std::string line = shown_name(input) + ": " + std::to_string(report.lines_read) +
-                       " righe lette, " + std::to_string(report.bars_written) + " barre scritte, ";
+    std::string line = shown_name(input) + ": " +
+                       counted(report.lines_read, "riga letta", "righe lette") + ", " +
+                       counted(report.bars_written, "barra scritta", "barre scritte") + ", ";
     if (report.first_tick && report.last_tick) {
         line += "dal " + shown_name(report.first_tick->date) + " " +
                 clock_text(*report.first_tick) + " al " + shown_name(report.last_tick->date) + " " +
