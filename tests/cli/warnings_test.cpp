@@ -134,18 +134,25 @@ TEST_F(Warnings, LinesReadWithLfAreCountedForAFailure) {
               "vellaro-convert: " + input + ": riga 3: '' is not a valid floating point value.\n");
 }
 
+// The text after "vellaro-convert: NAME: " of the one line shown, or "" when that is not
+// what was shown.
+std::string said_of(const std::string& shown, const std::string& name) {
+    const std::string prefix = "vellaro-convert: " + name + ": ";
+    if (!shown.starts_with(prefix) || !shown.ends_with('\n')) return "";
+    return shown.substr(prefix.size(), shown.size() - prefix.size() - 1);
+}
+
 // -v tells, per input, what was read and written, and from when to when.
 TEST_F(Warnings, VerboseSummarisesEachInput) {
     EXPECT_EQ(run("ticker\tx\r\nA\t20240102\t0930\t1\t1\r\nA\t20240102\t1741\t2\t1\r\n", {"-v"}),
               0);
-    const std::regex summary("vellaro-convert: " + input +
-                             ": 3 righe lette, 2 barre scritte, dal 20240102 09:30 al 20240102 "
-                             "17:41, in [0-9]+,[0-9]{3} s\n");
-    EXPECT_TRUE(std::regex_match(err.str(), summary)) << err.str();
+    const std::regex summary(
+        "3 righe lette, 2 barre scritte, dal 20240102 09:30 al 20240102 17:41, in [0-9]+,[0-9]{3} "
+        "s");
+    EXPECT_TRUE(std::regex_match(said_of(err.str(), input), summary)) << err.str();
     EXPECT_EQ(run("ticker\tx\r\n", {"-v", "--no-last-bar"}), 0);
-    const std::regex nothing("vellaro-convert: " + input +
-                             ": 1 riga letta, 0 barre scritte, nessuna quotazione, in [0-9,]+ s\n");
-    EXPECT_TRUE(std::regex_match(err.str(), nothing)) << err.str();
+    const std::regex nothing("1 riga letta, 0 barre scritte, nessuna quotazione, in [0-9,]+ s");
+    EXPECT_TRUE(std::regex_match(said_of(err.str(), input), nothing)) << err.str();
 }
 
 }  // namespace
