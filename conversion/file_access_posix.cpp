@@ -81,14 +81,14 @@ void close_descriptor(int& descriptor) {
     if (result != 0 && errno != EINTR) throw_system_error(errno);
 }
 
-// The file a name stands for: for a link, the file it links to, link after link. A name
-// whose last link leads to nothing is refused: a new file is not made where the user named
-// a link.
-std::string linked_file(const std::string& name) {
+// The file a name stands for: for a link, the file it links to, link after link, with what
+// the system says of it in `info`; `exists` is false where there is none. A name whose last
+// link leads to nothing is refused: a new file is not made where the user named a link.
+std::string linked_file(const std::string& name, struct stat& info, bool& exists) {
     std::string path = name;
     for (int links = 0;; ++links) {
-        struct stat info;
-        if (::lstat(path.c_str(), &info) != 0) {
+        exists = ::lstat(path.c_str(), &info) == 0;
+        if (!exists) {
             if (links > 0 && errno == ENOENT) {
                 throw Failure("Il file è un collegamento a un file che non esiste", true);
             }
@@ -305,31 +305,29 @@ std::string unfinished_name(const std::string& target) {
 
 OutputFile OutputFile::create_replacement(const NamedFile& file, const InputFile& input) {
     if (file.standard_stream || file.name.empty()) return create(file, input);
-    const std::string target = linked_file(file.name);
-    struct stat found;
-    if (::stat(target.c_str(), &found) == 0 && !S_ISREG(found.st_mode)) {
+    struct stat found {};
+    bool exists = false;
+    const std::string target = linked_file(file.name, found, exists);
+    if (exists && !S_ISREG(found.st_mode)) {
         return create(NamedFile{target}, input);  // a device, a pipe, or a folder to refuse
     }
     struct stat input_identity {};
     input_identity.st_dev = static_cast<dev_t>(input.device_);
     input_identity.st_ino = static_cast<ino_t>(input.inode_);
     struct stat replaced {};
-    DescriptorGuard old(open_replaced(target, input_identity, replaced));
+    DescriptorGuard old(exists ? open_replaced(target, input_identity, replaced) : -1);
     OutputFile output;
     output.target_ = target;
     output.old_descriptor_ = old.release();
     std::string unfinished = unfinished_name(target);
-    {
-        UnfinishedRegistry registry;
-        registry.note(unfinished);
-        try {
-            output.descriptor_ = open_unfinished(unfinished);
-        } catch (...) {
-            registry.forget(unfinished);
-            throw;
-        }
-        output.unfinished_ = std::move(unfinished);
+    note_unfinished(unfinished);
+    try {
+        output.descriptor_ = open_unfinished(unfinished);
+    } catch (...) {
+        forget_unfinished(unfinished);
+        throw;
     }
+    output.unfinished_ = std::move(unfinished);
     if (output.old_descriptor_ >= 0) take_permissions(output.descriptor_, replaced);
     return output;
 }
@@ -339,12 +337,9 @@ OutputFile OutputFile::create_replacement(const NamedFile& file, const InputFile
 void OutputFile::commit(bool to_disk) {
     if (unfinished_.empty()) return close();
     if (to_disk && ::fsync(descriptor_) != 0) throw_system_error(errno);
-    {
-        UnfinishedRegistry registry;
-        if (::rename(unfinished_.c_str(), target_.c_str()) != 0) throw_system_error(errno);
-        registry.forget(unfinished_);
-        unfinished_.clear();
-    }
+    if (::rename(unfinished_.c_str(), target_.c_str()) != 0) throw_system_error(errno);
+    forget_unfinished(unfinished_);
+    unfinished_.clear();
     if (to_disk) sync_folder_of(target_);
     close();
 }
@@ -356,9 +351,8 @@ void OutputFile::close() {
 
 void OutputFile::discard() noexcept {
     if (!unfinished_.empty()) {
-        UnfinishedRegistry registry;
         ::unlink(unfinished_.c_str());
-        registry.forget(unfinished_);
+        forget_unfinished(unfinished_);
         unfinished_.clear();
     }
     if (old_descriptor_ >= 0) ::close(std::exchange(old_descriptor_, -1));

@@ -148,14 +148,13 @@ OutputFile OutputFile::create_replacement(const NamedFile& file, const InputFile
         }
     }
     std::string unfinished = unfinished_name(file.name);
-    UnfinishedRegistry registry;
-    registry.note(unfinished);
+    note_unfinished(unfinished);
     const HANDLE handle = ::CreateFileW(wide_name(unfinished).c_str(), GENERIC_WRITE | DELETE,
                                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        registry.forget(unfinished);
+        forget_unfinished(unfinished);
         throw FileFailure(static_cast<int>(error));
     }
     output.handle_ = handle;
@@ -179,16 +178,13 @@ void OutputFile::commit(bool to_disk) {
     if (to_disk && !::FlushFileBuffers(handle_)) throw_last_error();
     close_handle(old_handle_);
     close_handle(handle_);
-    UnfinishedRegistry registry;
     if (!::MoveFileExW(wide_name(unfinished_).c_str(), wide_name(target_).c_str(),
                        MOVEFILE_REPLACE_EXISTING | (to_disk ? MOVEFILE_WRITE_THROUGH : 0))) {
         const DWORD error = ::GetLastError();
-        ::DeleteFileW(wide_name(unfinished_).c_str());
-        registry.forget(unfinished_);
-        unfinished_.clear();
+        discard();
         throw FileFailure(static_cast<int>(error));
     }
-    registry.forget(unfinished_);
+    forget_unfinished(unfinished_);
     unfinished_.clear();
 }
 
@@ -203,10 +199,9 @@ void OutputFile::discard() noexcept {
     if (unfinished_.empty()) return;
     if (handle_ != INVALID_HANDLE_VALUE)
         ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
-    UnfinishedRegistry registry;
     std::wstring name;
     if (to_wide(unfinished_, name)) ::DeleteFileW(name.c_str());
-    registry.forget(unfinished_);
+    forget_unfinished(unfinished_);
     unfinished_.clear();
 }
 

@@ -1,6 +1,7 @@
 #include "unfinished_outputs.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace vellaro {
@@ -19,22 +20,21 @@ Registry& registry() {
 
 }  // namespace
 
-UnfinishedRegistry::UnfinishedRegistry() : lock_(registry().mutex) {}
-
-UnfinishedRegistry::~UnfinishedRegistry() = default;
-
-void UnfinishedRegistry::note(const std::string& name) {
-    registry().names.push_back(name);
+void note_unfinished(const std::string& name) {
+    Registry& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    shared.names.push_back(name);
 }
 
-void UnfinishedRegistry::forget(const std::string& name) noexcept {
-    std::vector<std::string>& names = registry().names;
-    auto found = std::find(names.begin(), names.end(), name);
-    if (found != names.end()) names.erase(found);
+void forget_unfinished(const std::string& name) noexcept {
+    Registry& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    auto found = std::find(shared.names.begin(), shared.names.end(), name);
+    if (found != shared.names.end()) shared.names.erase(found);
 }
 
-// The registry stays held: the process is about to end, and no run may start a file now
-// or move one into an output's place.
+// The registry stays held: the process is about to end, and no run may note a new file.
+// A name noted whose file is not made yet, or already put in place, is simply not there.
 void remove_unfinished_outputs() noexcept {
     Registry& shared = registry();
     shared.mutex.lock();
