@@ -162,6 +162,18 @@ const Fault faults[] = {
          fs::create_directory(s.settings.output);
          return s;
      }},
+    // The input is readable: the message names the output.
+    {"OutputInAFolderTheUserMayNotWrite",
+     [](const TempDir& dir) {
+         Scenario s = plain(dir, "File access denied");
+         fs::create_directory(dir.file("closed"));
+         s.settings.output = dir.file("closed/out.tx2");
+         fs::permissions(dir.file("closed"), fs::perms::owner_read | fs::perms::owner_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
+         open_folder_to_all(dir);
+         s.limits.as_nobody = true;
+         return s;
+     }},
     {"OutputInAMissingFolder",
      [](const TempDir& dir) {
          Scenario s = plain(dir, "Invalid filename");
