@@ -73,7 +73,7 @@ void set_button(QPushButton* button, const QString& text, const QString& hint) {
 
 // Gives the widget the control's caption, hint, font and starting state.
 void set_up_as(QWidget* widget, const form::Control& control) {
-    const QString caption = from_utf8(control.caption);
+    const QString caption = from_utf8(form::shown_caption(control.caption));
     switch (control.kind) {
         case form::Kind::label:
             if (control.step_number) {

@@ -82,7 +82,8 @@ class LayoutTest : public FormTestCase {
             QTest::newRow(name) << geometry << QString::fromUtf8(text) << hint;
         };
         row("Label3", {24, 24, 28, 37}, "1.", none);
-        row("Label1", {64, 16, 63, 13}, "&File &Originale:", none);
+        // Only the accelerator's mark is the label's: the second letter is not underlined.
+        row("Label1", {64, 16, 63, 13}, "&File Originale:", none);
         row("EditIn", {64, 32, 369, 21}, "", none);
         row("BtnSfogliaIn", {432, 32, 21, 22}, "...", browse);
         row("Label4", {24, 95, 30, 37}, "2.", none);
