@@ -55,8 +55,43 @@ window_on_display() {
     kill $pid
     return 1
 }
+# On the virtual display: the installed window, whose folder the user cannot write, with
+# HOME holding ticker.txt. The open dialog, reached by Tab and Space, takes the bare name
+# "ticker.txt": the conversion that Alt+V then runs writes HOME/ticker.tx2 only if the dialog
+# started in HOME.
+dialog_on_display() {
+    local pid window box _
+    # The first visible window of that caption, waiting up to TRIES × 0.2 s for it.
+    visible() {
+        local tries=$2
+        while ((tries-- > 0)); do
+            xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep . && return 0
+            sleep 0.2
+        done
+        return 1
+    }
+    (cd / && exec "$1/bin/Vellaro") &
+    pid=$!
+    window=$(visible '^Conversione intraday -> OHLC$' 150) || { echo "no window"; kill $pid; return 1; }
+    # As above, keys pressed before the window has the focus are lost: press until it shows.
+    for _ in $(seq 10); do
+        xdotool windowfocus --sync "$window" && xdotool key Tab space
+        box=$(visible '^Apri$' 15) && break
+    done
+    [[ -n "$box" ]] || { echo "no open dialog \"Apri\""; kill $pid; return 1; }
+    xdotool windowfocus --sync "$box" && xdotool type --delay 20 ticker.txt && xdotool key Return
+    for _ in $(seq 10); do
+        xdotool windowfocus --sync "$window" && xdotool key alt+v
+        visible '^Informazioni$' 15 >/dev/null && break
+    done
+    kill $pid
+}
 if [[ "${TEST_INSTALL_ON_DISPLAY:-}" ]]; then
     window_on_display "$TEST_INSTALL_ON_DISPLAY"
+    exit
+fi
+if [[ "${TEST_INSTALL_DIALOG_ON_DISPLAY:-}" ]]; then
+    dialog_on_display "$TEST_INSTALL_DIALOG_ON_DISPLAY"
     exit
 fi
 
@@ -271,12 +306,31 @@ half_install_is_finished() {
 }
 check "an install stopped half-way is finished by the next one" half_install_is_finished
 
+# The installed window's folder is the user's no more than /usr/bin is: its file dialogs
+# start in the user's home.
+dialogs_start_at_home() {
+    local home="$work/home" status
+    mkdir -p "$home"
+    cp "$root/examples/ticker.txt" "$home/"
+    chmod 555 "$usr/bin"
+    HOME="$home" TEST_INSTALL_DIALOG_ON_DISPLAY="$usr" QT_QPA_PLATFORM=xcb \
+        as_user xvfb-run --auto-servernum --server-args="-screen 0 800x600x24" \
+        bash "$0" "$build"
+    status=$?
+    chmod 755 "$usr/bin"
+    [[ $status -eq 0 ]] || return 1
+    cmp "$root/examples/expected/ticker.tx2" "$home/ticker.tx2"
+}
+check "the installed window's open dialog starts in the home folder" dialogs_start_at_home
+
 # --- the Debian package -------------------------------------------------------------------
 package_info_is_right() {
     local info
     info=$(dpkg-deb --info "$package") || return 1
     local depends
     depends=$(sed -n 's/^ Depends: //p' <<<"$info")
+    grep -qE "(^|, )qt6-translations-l10n(,|$)" <<<"$depends" ||
+        { echo "Depends lacks qt6-translations-l10n: $depends"; return 1; }
     for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
         grep -qF ", $library (>= " <<<", $depends" ||
             { echo "Depends lacks $library: $depends"; return 1; }

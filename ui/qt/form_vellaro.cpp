@@ -1,7 +1,9 @@
 #include "form_vellaro.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QScreen>
@@ -28,6 +30,14 @@ bool is_unbound_alt_key(const QKeyEvent& key) {
     const Qt::KeyboardModifiers held = key.modifiers();
     return (held & Qt::AltModifier) && !(held & Qt::ControlModifier) && !key.text().isEmpty() &&
            key.text().front().isPrint();
+}
+
+// The folder the file dialogs start in: the program's own, where it was unpacked or built
+// beside its examples. An installed program's folder, which the user cannot write, holds
+// only the system's programs: there the dialogs start in the user's home.
+QString first_dialog_folder() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    return QFileInfo(folder).isWritable() ? folder : QDir::homePath();
 }
 
 // The face the window was drawn for, or the one closest to it in metrics.
@@ -194,7 +204,7 @@ void TFormVellaro::focus_by_keyboard(QWidget* box) {
 }
 
 void TFormVellaro::FormCreate() {
-    const QString folder = QCoreApplication::applicationDirPath();
+    const QString folder = first_dialog_folder();
     OpenDialog1.initial_dir = folder;
     SaveDialog1.initial_dir = folder;
 }
