@@ -35,6 +35,8 @@ visible() {
 take() {
     sleep 1
     import -screen -frame -window "$1" "$2"
+    # Taken from the screen, the picture keeps its place on it: drop that.
+    mogrify +repage "$2"
     echo "Saved $2"
 }
 
