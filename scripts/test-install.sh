@@ -13,10 +13,26 @@ package="$build/vellaro_${version}_amd64.deb"
 id=it.vellaro.Vellaro
 export LC_ALL=C.UTF-8
 
+# What the window asks of a window manager: a close box, no minimise or maximise box
+# (neither among the Motif functions nor the decorations) and a size it cannot change.
+frame_hints_are_right() {
+    local motif functions decorations sizes
+    motif=$(xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.* = //p' | tr -d ' ')
+    IFS=, read -r _ functions decorations _ <<<"$motif"
+    # Functions: maximise 0x10, minimise 0x08, close 0x20; decorations: maximise 0x40,
+    # minimise 0x20.
+    if ((functions & 0x18 || !(functions & 0x20) || decorations & 0x60)); then
+        echo "_MOTIF_WM_HINTS: $motif"
+        return 1
+    fi
+    sizes=$(xprop -id "$1" WM_NORMAL_HINTS | grep -E 'program specified (minimum|maximum) size')
+    [[ "$(grep -c ': 486 by 275$' <<<"$sizes")" == 2 ]] || { echo "$sizes"; return 1; }
+}
+
 # On the virtual display that run_window below starts: the installed window under PREFIX.
 # Started from the root folder, it shows its window with the icon from the installed
-# theme; the convert button's key on empty fields brings up the error box, captioned
-# with the program's name.
+# theme and the frame hints above; the convert button's key on empty fields brings up the
+# error box, captioned with the program's name.
 window_on_display() {
     local title="Conversione intraday -> OHLC" window box name pid _
     # The first visible window of that caption, waiting up to TRIES × 0.2 s for it.
@@ -40,6 +56,7 @@ window_on_display() {
         sleep 0.2
     done
     has_icon || { echo "the window has no icon"; kill $pid; return 1; }
+    frame_hints_are_right "$window" || { kill $pid; return 1; }
     # A key pressed before the window takes the focus is lost: press it again until the box
     # shows; once it does, the box takes any further key.
     for _ in $(seq 10); do
@@ -255,7 +272,7 @@ run_window() {
         xvfb-run --auto-servernum --server-args="-screen 0 800x600x24" \
         bash "$0" "$build"
 }
-check "the installed window starts from / with its icon and shows a failure in \"Vellaro\"" \
+check "the installed window starts from / with its icon and a fixed frame with only a close box; a failure shows in \"Vellaro\"" \
     run_window "$usr/share:/usr/share"
 # Without the system's hicolor theme (its index.theme) the icon theme finds nothing: the
 # window then takes the icon installed beside the program.
