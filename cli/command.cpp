@@ -15,6 +15,7 @@
 #include "cli/shown_name.h"
 #include "cli/side_by_side.h"
 #include "vellaro/conversion_run.h"
+#include "vellaro/cores.h"
 #include "vellaro/cutting_kernels.h"
 #include "vellaro/failure.h"
 #include "vellaro/file_names.h"
@@ -263,7 +264,7 @@ std::vector<bool> side_by_side_plan(const Options& options, const Console& conso
 // new one may start its writeback), but at most eight, each with buffers of about a
 // megabyte, and no more than the limit on open files lets hold theirs.
 unsigned side_by_side_workers() {
-    return std::min({4 * std::thread::hardware_concurrency(), 8u, runs_within_open_file_limit()});
+    return std::min({4 * usable_cores(), 8u, runs_within_open_file_limit()});
 }
 
 // Converts every input in order, those the plan allows side by side with their neighbours;

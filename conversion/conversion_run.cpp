@@ -71,8 +71,9 @@ class RunCount {
         report_->lines_read = 1;
         report_->lone_lf_in_first_line = held_lf;
     }
-    void ticks(std::span<const Tick> folded) {
-        if (watch_) watch_->see(folded, data_lines_ + 2);
+    bool watching() const noexcept { return watch_.has_value(); }
+    void ticks(std::span<const Tick> folded, const TickOrder& order) {
+        if (watch_) watch_->see(folded, order, data_lines_ + 2);
         data_lines_ += folded.size();
         if (report_) report_->lines_read = 1 + data_lines_;
     }
@@ -94,10 +95,13 @@ class RunCount {
 void fold_data_lines(InputTicks& ticks, const Layout& layout, RunCount& count,
                      const std::function<void(std::span<const Tick>)>& fold) {
     try {
-        ticks.fold(layout, [&](std::span<const Tick> folded) {
-            count.ticks(folded);
-            fold(folded);
-        });
+        ticks.fold(
+            layout,
+            [&](std::span<const Tick> folded, const TickOrder& order) {
+                count.ticks(folded, order);
+                fold(folded);
+            },
+            count.watching());
     } catch (Failure& failure) {
         if (!failure.about_output() && !dynamic_cast<const FileFailure*>(&failure)) {
             failure.set_line(count.next_line());

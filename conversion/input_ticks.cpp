@@ -56,13 +56,12 @@ const Layout& InputTicks::read_layout(std::uint8_t& code,
     return layout;
 }
 
-void InputTicks::fold(const Layout& layout,
-                      const std::function<void(std::span<const Tick>)>& fold) {
+void InputTicks::fold(const Layout& layout, const FoldTicks& fold, bool note_order) {
     const CuttingKernel& kernel = options_.kernel ? *options_.kernel : best_kernel();
     const unsigned cutters =
         options_.cutters == RunOptions::automatic ? default_cutters() : options_.cutters;
     cut_and_fold(reader_, reader_.lines_after_first(), layout, kernel, fold, workspace_, cutters,
-                 options_.serial_blocks);
+                 options_.serial_blocks, note_order);
 }
 
 }  // namespace vellaro

@@ -35,7 +35,8 @@ class InputTicks {
 
     // Cuts every data line with the run's kernel and threads and hands the ticks to fold,
     // in file order, as cut_and_fold does.
-    void fold(const Layout& layout, const std::function<void(std::span<const Tick>)>& fold);
+    // With note_order, fold gets each block's order_of as well.
+    void fold(const Layout& layout, const FoldTicks& fold, bool note_order = false);
 
   private:
     BlockReader reader_;
