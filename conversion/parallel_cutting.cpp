@@ -218,7 +218,7 @@ class OrderedCutting {
 }  // namespace
 
 // One cutter a core the process may run on: more would wait for turns held by threads that
-// cannot run.
+// cannot run, which under taskset to one or two cores cost more than the cutting.
 unsigned default_cutters() {
     const unsigned cores = usable_cores();
     return cores < 2 ? 0 : std::min(cores, max_cutters);

@@ -26,8 +26,9 @@ struct CuttingWorkspace {
 using FoldTicks = std::function<void(std::span<const Tick> ticks, const TickOrder& order)>;
 
 // Threads for cutting: one for each core the process may run on, none on a single core, and
-// at most max_cutters, each holding a block and its ticks.
-constexpr unsigned max_cutters = 8;
+// at most max_cutters. Blocks are read and folded one at a time, which four cutters keep
+// up with: eight took longer on the 1 GB ticker file, waiting on each other's turns.
+constexpr unsigned max_cutters = 4;
 unsigned default_cutters();
 
 // Cuts the data lines of an input into ticks and hands them to fold in file order, a
