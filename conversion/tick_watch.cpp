@@ -27,13 +27,36 @@ TickMoment moment_of(const Tick& tick) {
 
 }  // namespace
 
+// The usual date of 8 to 16 characters is held as two words, so that each tick costs two
+// loads and two compares; any other size is compared whole.
 TickOrder order_of(std::span<const Tick> ticks) noexcept {
     TickOrder order;
-    for (std::size_t i = 1; i < ticks.size(); ++i) {
-        order.date_changes += !same_text(ticks[i].date, ticks[i - 1].date);
-        if (ticks[i].time < ticks[i - 1].time && order.times_backwards++ == 0) {
-            order.first_backwards = i;
+    if (ticks.empty()) return order;
+    std::string_view date = ticks.front().date;
+    std::uint64_t head = 0, tail = 0;
+    auto hold = [&](std::string_view held) {
+        date = held;
+        if (held.size() >= 8 && held.size() <= 16) {
+            head = eight_bytes(held.data());
+            tail = eight_bytes(held.data() + held.size() - 8);
         }
+    };
+    hold(date);
+    DayTime time = ticks.front().time;
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+        const Tick& tick = ticks[i];
+        const std::size_t size = tick.date.size();
+        const bool words = size >= 8 && size <= 16;
+        const bool same =
+            size == date.size() && (words ? eight_bytes(tick.date.data()) == head &&
+                                                eight_bytes(tick.date.data() + size - 8) == tail
+                                          : tick.date == date);
+        if (!same) {
+            ++order.date_changes;
+            hold(tick.date);
+        }
+        if (tick.time < time && order.times_backwards++ == 0) order.first_backwards = i;
+        time = tick.time;
     }
     return order;
 }
