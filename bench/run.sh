@@ -7,10 +7,12 @@
 # file of 1 GB each, 2,000 ticker files of 200 KB (one command converts them all), ticker
 # files of 200 MB with lines of about 15 and 80 bytes (the 1 GB ticker file has lines of
 # about 34), and a 200 MB file with LF-only line ends, which reads as one line. Times
-# vellaro-convert (period 5, last bar on) next to wc -l on the same files: a warm-up, then
-# RUNS runs of each in turns (5 by default), reporting medians, their ratio and the peak
-# memory of a conversion (/usr/bin/time -v); the small files with new outputs and with the
-# outputs of an earlier run overwritten. Then the microbenchmarks of the per-line work.
+# vellaro-convert (period 5, last bar on) next to wc -l and cat > /dev/null on the same
+# files: a warm-up, then RUNS runs of each in turns (5 by default), reporting medians, the
+# conversion's ratio to each and the peak memory of a conversion (/usr/bin/time -v); the
+# small files with new outputs and with the outputs of an earlier run overwritten. Each
+# table is taken on one core, on two and on all (taskset), the three programs pinned alike.
+# Then the microbenchmarks of the per-line work.
 # VELLARO_KERNEL, as vellaro-convert takes it, measures one cutting kernel; by default the
 # best this processor runs, and the microbenchmarks cut blocks with each of them.
 set -euo pipefail
@@ -58,29 +60,37 @@ median() {
 # Run, not timed, before each timed run: nothing, or what before_run names.
 before_run=true
 
-# Median seconds of wc -l and of the converter on the same inputs, taken in turns after a
-# warm-up of each (the files in the page cache, the programs loaded).
-time_both() {  # convert-function inputs...
-    local wc_times=() convert_times=() how=$1
+# What every timed program is started with: taskset to the cores of the table, or nothing.
+pin=()
+
+# Median seconds of wc -l, of cat and of the converter on the same inputs, taken in turns
+# after a warm-up of each (the files in the page cache, the programs loaded).
+time_all() {  # convert-function inputs...
+    local wc_times=() cat_times=() convert_times=() how=$1
     shift
     wc -l "$@" >/dev/null
     "$how" "$@"
     for ((i = 0; i < runs; i++)); do
         "$before_run"
-        wc_times+=("$(seconds_of wc -l "$@")")
+        wc_times+=("$(seconds_of "${pin[@]}" wc -l "$@")")
+        cat_times+=("$(seconds_of "${pin[@]}" cat "$@")")
         "$before_run"
         convert_times+=("$(seconds_of "$how" "$@")")
     done
-    echo "$(printf '%s\n' "${wc_times[@]}" | median) $(printf '%s\n' "${convert_times[@]}" | median)"
+    for times in wc_times cat_times convert_times; do
+        local -n list=$times
+        printf '%s ' "$(printf '%s\n' "${list[@]}" | median)"
+    done
+    echo
 }
 
 convert_one() {  # input
-    "$convert" -y -p 5 --last-bar -o "$output" "$1"
+    "${pin[@]}" "$convert" -y -p 5 --last-bar -o "$output" "$1"
 }
 
 # Each input to its own .tx2 beside it, in one command.
 convert_all() {  # inputs...
-    "$convert" -y -p 5 --last-bar "$@"
+    "${pin[@]}" "$convert" -y -p 5 --last-bar "$@"
 }
 
 # Peak resident memory of a conversion in MiB.
@@ -88,7 +98,7 @@ peak_one() {  # convert-function inputs...
     local how=$1 options=(-y -p 5 --last-bar)
     shift
     [[ $how == convert_one ]] && options+=(-o "$output")
-    /usr/bin/time -v "$convert" "${options[@]}" "$@" 2>&1 >/dev/null |
+    /usr/bin/time -v "${pin[@]}" "$convert" "${options[@]}" "$@" 2>&1 >/dev/null |
         awk -F: '/Maximum resident set size/ { printf "%.1f\n", $2 / 1024 }'
 }
 
@@ -98,14 +108,14 @@ megabytes_of() {  # files...
 
 # One line of the table.
 report() {  # label convert-function inputs...
-    local label=$1 wc_seconds convert_seconds peak
+    local label=$1 wc_seconds cat_seconds convert_seconds peak
     shift
-    read -r wc_seconds convert_seconds < <(time_both "$@")
+    read -r wc_seconds cat_seconds convert_seconds < <(time_all "$@")
     peak=$(peak_one "$@")
     awk -v name="$label" -v mb="$(megabytes_of "${@:2}")" -v wc="$wc_seconds" \
-        -v convert="$convert_seconds" -v peak="$peak" 'BEGIN {
-        printf "%-24s %6d MB %7.0f MB/s %7.0f MB/s %8.2f %8.1f MiB\n",
-               name, mb, mb / wc, mb / convert, convert / wc, peak }'
+        -v cat="$cat_seconds" -v convert="$convert_seconds" -v peak="$peak" 'BEGIN {
+        printf "%-24s %6d MB %7.0f MB/s %7.0f MB/s %7.0f MB/s %7.2f %7.2f %8.1f MiB\n",
+               name, mb, mb / wc, mb / cat, mb / convert, convert / wc, convert / cat, peak }'
 }
 
 mkdir -p "$data"
@@ -116,13 +126,6 @@ make_input ticker-80b-200m.txt ticker 200 --line-bytes 80
 make_input lf-only-200m.txt ticker 200 --lf
 make_many many-200k 2000
 
-echo
-echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); median of $runs runs"
-printf '%-24s %9s %12s %12s %8s %12s\n' input size "wc -l" convert ratio "peak memory"
-report ticker-1g.txt convert_one "$data/ticker-1g.txt"
-report quoted-1g.txt convert_one "$data/quoted-1g.txt"
-report "ticker, 15 B lines" convert_one "$data/ticker-15b-200m.txt"
-report "ticker, 80 B lines" convert_one "$data/ticker-80b-200m.txt"
 # The small files' outputs, new and overwritten. Overwritten outputs are those of the run
 # before, already on the disk, as when a batch is run again another day: a rerun a moment
 # later would wait for the kernel to finish writing the earlier outputs back.
@@ -130,12 +133,27 @@ without_outputs() {
     rm -f "$data"/many-200k/q*.tx2
     sync
 }
-before_run=without_outputs
-report "2000 files, new outputs" convert_all "$data"/many-200k/q*.txt
-before_run=sync
-report "2000 files, overwritten" convert_all "$data"/many-200k/q*.txt
-before_run=true
-rm -f "$data"/many-200k/q*.tx2
+
+table() {  # cores: a taskset list, or "all"
+    if [[ $1 == all ]]; then pin=(); else pin=(taskset -c "$1"); fi
+    echo
+    echo "Cores: $1 of $(nproc), load average $(cut -d' ' -f1-3 /proc/loadavg); median of $runs runs"
+    printf '%-24s %9s %12s %12s %12s %7s %7s %12s\n' input size "wc -l" cat convert "÷ wc" "÷ cat" \
+        "peak memory"
+    report ticker-1g.txt convert_one "$data/ticker-1g.txt"
+    report quoted-1g.txt convert_one "$data/quoted-1g.txt"
+    report "ticker, 15 B lines" convert_one "$data/ticker-15b-200m.txt"
+    report "ticker, 80 B lines" convert_one "$data/ticker-80b-200m.txt"
+    before_run=without_outputs
+    report "2000 files, new outputs" convert_all "$data"/many-200k/q*.txt
+    before_run=sync
+    report "2000 files, overwritten" convert_all "$data"/many-200k/q*.txt
+    before_run=true
+    rm -f "$data"/many-200k/q*.tx2
+}
+
+for cores in ${BENCH_CORES:-0 0,1 all}; do table "$cores"; done
+pin=()
 
 # One line of 200 MB: the header and the last bar, which holds no tick.
 input="$data/lf-only-200m.txt"

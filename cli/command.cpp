@@ -1,7 +1,10 @@
 #include "cli/command.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <thread>
@@ -12,9 +15,11 @@
 #include "cli/shown_name.h"
 #include "cli/side_by_side.h"
 #include "vellaro/conversion_run.h"
+#include "vellaro/cores.h"
 #include "vellaro/cutting_kernels.h"
 #include "vellaro/failure.h"
 #include "vellaro/file_names.h"
+#include "vellaro/run_report.h"
 #include "vellaro_version.h"
 
 namespace vellaro::cli {
@@ -22,16 +27,22 @@ namespace {
 
 constexpr const char* program = "vellaro-convert";
 constexpr const char* standard_name = "-";
+constexpr const char* lone_lf_advice =
+    "convertirlo con --lf, che legge anche un LF da solo come fine riga";
 
 constexpr const char* help_text =
     "Uso: vellaro-convert [-p N | --period N] [--last-bar | --no-last-bar] [-y | --yes]\n"
-    "                     [-o USCITA] INGRESSO...\n"
+    "                     [-q] [-v] [--lf] [--sync] [-o USCITA] INGRESSO...\n"
     "Converte file di quotazioni intraday in file di barre OHLC.\n"
     "\n"
     "  -p, --period N    durata delle barre in minuti, da 1 a 1439 (predefinita: 5)\n"
     "      --last-bar    scrive anche l'ultima barra, se incompleta (predefinito)\n"
     "      --no-last-bar non scrive l'ultima barra incompleta\n"
     "  -y, --yes         sovrascrive i file di uscita esistenti senza chiedere\n"
+    "  -q, --quiet       non stampa gli avvisi\n"
+    "  -v, --verbose     stampa un riepilogo di ogni ingresso convertito\n"
+    "      --lf          legge anche un LF da solo come fine riga\n"
+    "      --sync        scrive ogni uscita sul disco prima di sostituire la vecchia\n"
     "  -o, --output USCITA\n"
     "                    file da generare (con un solo INGRESSO)\n"
     "      --help        mostra questo aiuto ed esce\n"
@@ -39,8 +50,12 @@ constexpr const char* help_text =
     "\n"
     "Senza -o, ogni INGRESSO genera il file con lo stesso nome ed estensione .tx2.\n"
     "Il nome - indica l'ingresso o l'uscita standard.\n"
-    "Un file di uscita che è anche un file di ingresso, o scritto da due ingressi, è un\n"
-    "errore della riga di comando: non si converte nulla.\n"
+    "Un file di uscita esistente viene sostituito solo da uno nuovo completo,\n"
+    "scritto accanto (USCITA.vellaro-incompleto): dopo un errore o un'interruzione\n"
+    "resta com'era. Un file di uscita che è anche un file di ingresso, o scritto da\n"
+    "due ingressi, è un errore della riga di comando: non si converte nulla.\n"
+    "Gli avvisi (righe che finiscono con LF, più date, orari che tornano indietro,\n"
+    "barre senza quotazioni) non cambiano né lo stato di uscita né i byte scritti.\n"
     "Stato di uscita: 0 se tutte le conversioni riescono, 1 se una fallisce,\n"
     "2 se la riga di comando non è valida.\n"
     "\n"
@@ -154,30 +169,83 @@ class CommandHost : public ConversionHost {
     bool confirmed_ = false;
 };
 
-// "NAME: MESSAGE" of a failure.
-std::string failure_line(const std::string& name, std::string_view message) {
-    return shown_name(name) + ": " + with_full_stop(message);
+// "NAME: MESSAGE" of a failure, with the input line that failed where there is one.
+std::string failure_line(const std::string& name, std::uint64_t line, std::string_view message) {
+    const std::string where = line == 0 ? "" : "riga " + std::to_string(line) + ": ";
+    return shown_name(name) + ": " + where + with_full_stop(message);
 }
 
-// Converts one input; gives its failure line, "" when it was converted. A failure of the
-// output names the output, any other the input.
-std::string conversion_failure(const Options& options, const std::string& input, Console& console,
-                               RunBuffers& buffers, SeparatorUse separator_use) {
-    CommandHost host(options, input, console);
-    std::uint8_t layout_code = 0;
+// "1 riga letta", "2 righe lette".
+std::string counted(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "NAME: 120 righe lette, 24 barre scritte, dal D 09:30 al D 11:29, in 0,002 s"
+std::string summary_line(const std::string& input, const RunReport& report, double seconds) {
+    std::string line = shown_name(input) + ": " +
+                       counted(report.lines_read, "riga letta", "righe lette") + ", " +
+                       counted(report.bars_written, "barra scritta", "barre scritte") + ", ";
+    if (report.first_tick && report.last_tick) {
+        line += "dal " + shown_name(report.first_tick->date) + " " +
+                clock_text(*report.first_tick) + " al " + shown_name(report.last_tick->date) + " " +
+                clock_text(*report.last_tick);
+    } else {
+        line += "nessuna quotazione";
+    }
+    char time[32];
+    std::snprintf(time, sizeof time, ", in %.3f s", seconds);
+    line += time;
+    std::replace(line.end() - static_cast<std::ptrdiff_t>(std::strlen(time)), line.end(), '.', ',');
+    return line;
+}
+
+RunOptions run_options_for(const Options& options, SeparatorUse separator_use) {
     RunOptions run_options;
     run_options.separator_use = separator_use;
     run_options.kernel = options.kernel;
-    try {
-        run_conversion(host, layout_code, buffers, run_options);
-        const std::string refusal = host.refusal();
-        return refusal.empty() ? refusal : failure_line(input, refusal);
-    } catch (const FileFailure& failure) {
-        const std::string& name = failure.about_output() ? output_name(options, input) : input;
-        return failure_line(name, failure.message());
-    } catch (...) {
-        return failure_line(input, current_failure_message());
+    run_options.placement = OutputPlacement::whole;
+    run_options.sync_to_disk = options.sync;
+    run_options.lone_lf_ends_line = options.lone_lf;
+    return run_options;
+}
+
+// What a converted input tells: its warnings, unless silenced, and its summary if asked.
+void tell_converted(const Options& options, const std::string& input, const RunReport& report,
+                    double seconds, InputOutcome& outcome) {
+    if (!options.quiet) {
+        for (const std::string& warning : warning_lines(report, lone_lf_advice)) {
+            outcome.lines.push_back(shown_name(input) + ": avviso: " + warning);
+        }
     }
+    if (options.verbose) outcome.lines.push_back(summary_line(input, report, seconds));
+}
+
+// Converts one input. A failure of the output names the output, any other the input.
+InputOutcome convert_input(const Options& options, const std::string& input, Console& console,
+                           RunBuffers& buffers, SeparatorUse separator_use) {
+    CommandHost host(options, input, console);
+    std::uint8_t layout_code = 0;
+    RunReport report;
+    InputOutcome outcome;
+    try {
+        const auto start = std::chrono::steady_clock::now();
+        run_conversion(host, layout_code, buffers, run_options_for(options, separator_use),
+                       &report);
+        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+        const std::string refusal = host.refusal();
+        outcome.converted = refusal.empty();
+        if (!outcome.converted) {
+            outcome.lines.push_back(failure_line(input, 0, refusal));
+        } else {
+            tell_converted(options, input, report, taken.count(), outcome);
+        }
+    } catch (const Failure& failure) {
+        const std::string& name = failure.about_output() ? output_name(options, input) : input;
+        outcome.lines.push_back(failure_line(name, failure.line(), failure.message()));
+    } catch (...) {
+        outcome.lines.push_back(failure_line(input, 0, current_failure_message()));
+    }
+    return outcome;
 }
 
 // Where inputs may go side by side: the question on an existing output must be answered
@@ -196,7 +264,7 @@ std::vector<bool> side_by_side_plan(const Options& options, const Console& conso
 // new one may start its writeback), but at most eight, each with buffers of about a
 // megabyte, and no more than the limit on open files lets hold theirs.
 unsigned side_by_side_workers() {
-    return std::min({4 * std::thread::hardware_concurrency(), 8u, runs_within_open_file_limit()});
+    return std::min({4 * usable_cores(), 8u, runs_within_open_file_limit()});
 }
 
 // Converts every input in order, those the plan allows side by side with their neighbours;
@@ -206,10 +274,10 @@ bool convert_all(const Options& options, Console& console, const CommandNames& n
     const std::vector<bool> beside = side_by_side_plan(options, console, names);
     const unsigned workers = side_by_side_workers();
     bool all_converted = true;
-    auto report = [&](std::size_t, const std::string& failure) {
-        if (failure.empty()) return;
-        console.err << program << ": " << failure << '\n';
-        all_converted = false;
+    auto report = [&](std::size_t, const InputOutcome& outcome) {
+        for (const std::string& line : outcome.lines)
+            console.err << program << ": " << line << '\n';
+        all_converted = all_converted && outcome.converted;
     };
     RunBuffers buffers;  // one input after another, in the same memory
     for (std::size_t i = 0; i < inputs.size();) {
@@ -217,14 +285,13 @@ bool convert_all(const Options& options, Console& console, const CommandNames& n
         while (end < inputs.size() && beside[end]) ++end;
         if (end - i >= 2 && workers >= 2) {
             auto convert = [&](std::size_t k, RunBuffers& own) {
-                return conversion_failure(options, inputs[k], console, own,
-                                          SeparatorUse::this_run_only);
+                return convert_input(options, inputs[k], console, own, SeparatorUse::this_run_only);
             };
             convert_side_by_side(i, end, workers, buffers, convert, report);
             i = end;
         } else {
-            report(i, conversion_failure(options, inputs[i], console, buffers,
-                                         SeparatorUse::process_wide));
+            report(i,
+                   convert_input(options, inputs[i], console, buffers, SeparatorUse::process_wide));
             ++i;
         }
     }

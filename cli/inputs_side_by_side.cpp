@@ -25,15 +25,15 @@ class SideBySide {
     // Takes inputs until none is left; the calling thread reports as it goes.
     void work(RunBuffers& buffers, bool reporting) {
         for (std::optional<std::size_t> i = take(); i; i = take()) {
-            std::string failure;
+            InputOutcome outcome;
             try {
-                failure = convert_(*i, buffers);
+                outcome = convert_(*i, buffers);
             } catch (...) {
-                failure = current_failure_message();
+                outcome = InputOutcome{false, {current_failure_message()}};
             }
             {
                 std::lock_guard lock(mutex_);
-                outcomes_[*i - first()] = std::move(failure);
+                outcomes_[*i - first()] = std::move(outcome);
             }
             if (reporting) report_known();
         }
@@ -42,13 +42,13 @@ class SideBySide {
     // Reports, in order, every outcome known from the last reported one on.
     void report_known() {
         for (;;) {
-            std::string failure;
+            InputOutcome outcome;
             {
                 std::lock_guard lock(mutex_);
                 if (reported_ == last_ || !outcomes_[reported_ - first()]) return;
-                failure = std::move(*outcomes_[reported_ - first()]);
+                outcome = std::move(*outcomes_[reported_ - first()]);
             }
-            report_(reported_++, failure);
+            report_(reported_++, outcome);
         }
     }
 
@@ -65,7 +65,7 @@ class SideBySide {
     std::size_t next_;
     const std::size_t last_;
     std::size_t reported_;  // touched by the calling thread only
-    std::vector<std::optional<std::string>> outcomes_;
+    std::vector<std::optional<InputOutcome>> outcomes_;
     const ConvertInput& convert_;
     const ReportInput& report_;
 };

@@ -3,16 +3,22 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "vellaro/conversion_run.h"
 
 namespace vellaro::cli {
 
-// Gives input i's failure message, "" when it was converted; it runs in the buffers of the
-// thread that took the input.
-using ConvertInput = std::function<std::string(std::size_t i, RunBuffers& buffers)>;
+// How the conversion of one input went, and the lines to tell the user of it.
+struct InputOutcome {
+    bool converted = false;
+    std::vector<std::string> lines;
+};
+
+// Converts input i; it runs in the buffers of the thread that took the input.
+using ConvertInput = std::function<InputOutcome(std::size_t i, RunBuffers& buffers)>;
 // Hears of input i's outcome.
-using ReportInput = std::function<void(std::size_t i, const std::string& failure)>;
+using ReportInput = std::function<void(std::size_t i, const InputOutcome& outcome)>;
 
 // Converts inputs first to last - 1 on up to `workers` threads, the calling thread one of
 // them, working in `own`; a thread the system refuses leaves the work to the others.

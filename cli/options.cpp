@@ -55,6 +55,14 @@ bool apply_option(const std::string& argument, ArgumentCursor& cursor, Options& 
         options.version = true;
     } else if (argument == "-y" || argument == "--yes") {
         options.overwrite = true;
+    } else if (argument == "-q" || argument == "--quiet") {
+        options.quiet = true;
+    } else if (argument == "-v" || argument == "--verbose") {
+        options.verbose = true;
+    } else if (argument == "--lf") {
+        options.lone_lf = true;
+    } else if (argument == "--sync") {
+        options.sync = true;
     } else if (argument == "--last-bar") {
         options.last_bar = true;
     } else if (argument == "--no-last-bar") {

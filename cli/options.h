@@ -17,6 +17,10 @@ struct Options {
     bool overwrite = false;
     std::optional<std::string> output;
     std::vector<std::string> inputs;
+    bool quiet = false;    // no warnings
+    bool verbose = false;  // a summary of each input
+    bool lone_lf = false;  // a LF alone ends a line too
+    bool sync = false;     // each output written to the disk before it takes its place
     bool help = false;
     bool version = false;
     // The cutting kernel VELLARO_KERNEL names; null for the best this processor runs.

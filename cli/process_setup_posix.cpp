@@ -1,11 +1,13 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <csignal>
+#include <thread>
 
 #include "cli/process_setup.h"
+#include "vellaro/unfinished_outputs.h"
 
 namespace vellaro::cli {
 namespace {
@@ -25,6 +27,39 @@ void hold_closed_standard_streams() {
     }
 }
 
+// The signals that ask a program to stop: an interrupt from the terminal, a termination, the
+// terminal hung up.
+sigset_t stop_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+    return signals;
+}
+
+// A stop signal is taken by a thread of its own, not a handler, so that removing the
+// unfinished outputs may lock and allocate. Every other thread, started after this, has the
+// signals blocked. The process then ends by the signal, as it would have without us.
+void remove_unfinished_outputs_on_stop() {
+    const sigset_t signals = stop_signals();
+    if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
+    try {
+        std::thread([signals] {
+            int signal = 0;
+            if (::sigwait(&signals, &signal) != 0) return;
+            vellaro::remove_unfinished_outputs();
+            std::signal(signal, SIG_DFL);
+            sigset_t taken;
+            sigemptyset(&taken);
+            sigaddset(&taken, signal);
+            ::pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
+            ::raise(signal);
+            ::_exit(128 + signal);
+        }).detach();
+    } catch (const std::system_error&) {
+        ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);  // no thread: the system's default
+    }
+}
+
 }  // namespace
 
 // A closed pipe on the output, or a write past the limit on file sizes, is reported as a
@@ -33,6 +68,7 @@ ProcessSetup::ProcessSetup() {
     hold_closed_standard_streams();
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    remove_unfinished_outputs_on_stop();
 }
 
 ProcessSetup::~ProcessSetup() = default;

@@ -6,9 +6,20 @@
 #include <shellapi.h>
 
 #include "cli/process_setup.h"
+#include "vellaro/unfinished_outputs.h"
 #include "vellaro/wide_text.h"
 
 namespace vellaro::cli {
+namespace {
+
+// Ctrl+C, Ctrl+Break or a closed console: the system calls this on a thread of its own,
+// then ends the process, which is to leave no unfinished output behind.
+BOOL WINAPI on_console_stop(DWORD) {
+    remove_unfinished_outputs();
+    return FALSE;
+}
+
+}  // namespace
 
 // The messages are UTF-8: the console shows them so while the command runs, and gets its
 // own code pages back afterwards. Without a console both calls fail and change nothing.
@@ -16,6 +27,7 @@ ProcessSetup::ProcessSetup()
     : saved_input_code_page_(::GetConsoleCP()), saved_output_code_page_(::GetConsoleOutputCP()) {
     if (saved_input_code_page_ != 0) ::SetConsoleCP(CP_UTF8);
     if (saved_output_code_page_ != 0) ::SetConsoleOutputCP(CP_UTF8);
+    ::SetConsoleCtrlHandler(on_console_stop, TRUE);
 }
 
 ProcessSetup::~ProcessSetup() {

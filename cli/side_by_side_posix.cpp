@@ -51,10 +51,12 @@ NameOnDisk look_up_name(const std::string& name) {
 
 unsigned runs_within_open_file_limit() {
     constexpr rlim_t kept = 32;  // the standard streams and whatever else is open
+    // A run holds its input, the output it replaces and the replacement.
+    constexpr rlim_t per_run = 3;
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return ~0u;
-    if (limit.rlim_cur <= kept + 2) return 1;
-    return static_cast<unsigned>(std::min<rlim_t>((limit.rlim_cur - kept) / 2, ~0u));
+    if (limit.rlim_cur <= kept + per_run) return 1;
+    return static_cast<unsigned>(std::min<rlim_t>((limit.rlim_cur - kept) / per_run, ~0u));
 }
 
 }  // namespace vellaro::cli

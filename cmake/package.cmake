@@ -11,6 +11,8 @@ set(CPACK_PACKAGE_CONTACT "${VELLARO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELLARO_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Read at run time, so no library dependency names it: Qt's own texts in Italian.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[convert intraday quote files into OHLC price bars

@@ -12,6 +12,7 @@
 #include "line_blocks.h"
 #include "line_writer.h"
 #include "parallel_cutting.h"
+#include "tick_watch.h"
 #include "vellaro/decimal_separator.h"
 
 namespace vellaro {
@@ -58,24 +59,87 @@ const Layout& write_header(InputTicks& ticks, LineWriter& writer, std::uint8_t& 
     return layout;
 }
 
+// Counts the lines and bars of a run and, where a report is asked for, fills it.
+class RunCount {
+  public:
+    explicit RunCount(RunReport* report) : report_(report) {
+        if (report_) watch_.emplace(*report_);
+    }
+
+    void first_line(bool held_lf) {
+        if (!report_) return;
+        report_->lines_read = 1;
+        report_->lone_lf_in_first_line = held_lf;
+    }
+    bool watching() const noexcept { return watch_.has_value(); }
+    void ticks(std::span<const Tick> folded, const TickOrder& order) {
+        if (watch_) watch_->see(folded, order, data_lines_ + 2);
+        data_lines_ += folded.size();
+        if (report_) report_->lines_read = 1 + data_lines_;
+    }
+    void bar(const StampedBar&, bool last) {
+        if (!report_) return;
+        ++report_->bars_written;
+        if (last && data_lines_ == 0) report_->empty_bar_written = true;
+    }
+    // The line after the ticks counted: the one that failed, when cutting failed.
+    std::uint64_t next_line() const noexcept { return data_lines_ + 2; }
+
+  private:
+    RunReport* report_;
+    std::optional<TickWatch> watch_;
+    std::uint64_t data_lines_ = 0;
+};
+
+// Cuts and folds every data line; a line that does not cut fails with its line number.
+void fold_data_lines(InputTicks& ticks, const Layout& layout, RunCount& count,
+                     const std::function<void(std::span<const Tick>)>& fold) {
+    try {
+        ticks.fold(
+            layout,
+            [&](std::span<const Tick> folded, const TickOrder& order) {
+                count.ticks(folded, order);
+                fold(folded);
+            },
+            count.watching());
+    } catch (Failure& failure) {
+        if (!failure.about_output() && !dynamic_cast<const FileFailure*>(&failure)) {
+            failure.set_line(count.next_line());
+        }
+        throw;
+    }
+}
+
 // From reading the first line to the completion message.
 void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWriter& writer,
-             RunBuffers::Parts& buffers, const RunOptions& options) {
+             RunBuffers::Parts& buffers, const RunOptions& options, RunReport* report) {
     InputTicks ticks(input, options, buffers.first_block, buffers.cutting);
+    RunCount count(report);
     const Layout& layout = write_header(ticks, writer, code);
+    count.first_line(ticks.first_line_held_lf());
     if (options.separator_use == SeparatorUse::process_wide) {
         set_decimal_separator(layout.separator);
     }
     BarBuilder bars(host.period_minutes());
     std::string& line = buffers.bar_line;
-    auto write_finished = [&](const StampedBar& finished) {
-        write_bar(writer, line, layout, bars, finished);
+    auto write = [&](const StampedBar& stamped, bool last) {
+        write_bar(writer, line, layout, bars, stamped);
+        count.bar(stamped, last);
     };
-    ticks.fold(layout, [&](std::span<const Tick> folded) { bars.add_all(folded, write_finished); });
-    if (host.last_bar_wanted()) write_bar(writer, line, layout, bars, bars.last_bar());
+    fold_data_lines(ticks, layout, count, [&](std::span<const Tick> folded) {
+        bars.add_all(folded, [&](const StampedBar& finished) { write(finished, false); });
+    });
+    if (host.last_bar_wanted()) write(bars.last_bar(), true);
     // Only an output written out completely is reported as done.
     writer.flush();
     host.inform("Operazione completata. ", "Informazioni");
+}
+
+OutputFile create_output(const NamedFile& file, const InputFile& input, const RunOptions& options) {
+    if (options.placement == OutputPlacement::whole) {
+        return OutputFile::create_replacement(file, input);
+    }
+    return OutputFile::create(file, input);
 }
 
 // Runs one step of the run or of its clean-up; a later failure replaces an earlier one.
@@ -97,20 +161,27 @@ void run_conversion(ConversionHost& host, std::uint8_t& layout_code) {
 
 void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers& buffers,
                     const RunOptions& options) {
+    run_conversion(host, layout_code, buffers, options, nullptr);
+}
+
+void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers& buffers,
+                    const RunOptions& options, RunReport* report) {
     if (!overwrite_confirmed(host)) return;
     InputFile input = InputFile::open(host.input_file());
-    OutputFile output = on_output([&] { return OutputFile::create(host.output_file(), input); });
+    OutputFile output =
+        on_output([&] { return create_output(host.output_file(), input, options); });
     RunBuffers::Parts& parts = buffers.parts();
     LineWriter writer(output, parts.output);
     std::exception_ptr failure;
     {
         std::optional<DecimalSeparatorGuard> separator_guard;
         if (options.separator_use == SeparatorUse::process_wide) separator_guard.emplace();
-        keep_failure(failure, [&] { convert(host, layout_code, input, writer, parts, options); });
+        keep_failure(failure,
+                     [&] { convert(host, layout_code, input, writer, parts, options, report); });
     }
     keep_failure(failure, [&] {
         writer.flush();
-        on_output([&] { output.close(); });
+        on_output([&] { failure ? output.close() : output.commit(options.sync_to_disk); });
     });
     keep_failure(failure, [&] { input.close(); });
     if (failure) std::rethrow_exception(failure);

@@ -23,7 +23,7 @@ std::string file_message(int code) {
 }  // namespace
 
 FileFailure::FileFailure(int code, bool about_output)
-    : Failure(file_message(code)), code_(code), about_output_(about_output) {}
+    : Failure(file_message(code), about_output), code_(code) {}
 
 std::string current_failure_message() {
     try {

@@ -46,11 +46,20 @@ class InputFile {
 };
 
 // An output file created for writing, shared for reading only while open.
+//
+// Created by create(), it is the named file itself, truncated at once. Created by
+// create_replacement(), a regular file is written beside it, under the name unfinished_name()
+// gives, and put in its place by commit(): until then the old file, or its absence, stands,
+// and an uncommitted replacement is removed when the object goes. A name that is a link
+// is the file it links to; a device or a pipe is written to as it is.
 class OutputFile {
   public:
     // Fails with "Invalid filename" for an empty name and with "I/O error 32" when the name
     // denotes the open input (by any path or link); only then is a regular file truncated.
     static OutputFile create(const NamedFile& file, const InputFile& input);
+    // Fails as create() does, and as well when the name is a link to nothing, and with
+    // "I/O error 32" when another run is writing the same replacement.
+    static OutputFile create_replacement(const NamedFile& file, const InputFile& input);
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
@@ -58,16 +67,29 @@ class OutputFile {
 
     // Writes all of data or fails.
     void write(const char* data, std::size_t size);
+    // Puts a complete replacement in the output's place and closes it; only closes an
+    // output written in place. `to_disk` first has the system write its bytes to the disk.
+    void commit(bool to_disk = false);
+    // Closes the output; a replacement not yet committed is removed.
     void close();
 
   private:
+    OutputFile() = default;
+    void discard() noexcept;
+
 #ifdef _WIN32
-    explicit OutputFile(void* handle) : handle_(handle) {}
-    void* handle_;  // a HANDLE
+    void* handle_ = reinterpret_cast<void*>(-1);  // a HANDLE
+    void* old_handle_ = reinterpret_cast<void*>(-1);
 #else
-    explicit OutputFile(int descriptor) : descriptor_(descriptor) {}
-    int descriptor_;
+    int descriptor_ = -1;
+    int old_descriptor_ = -1;  // the replaced file, held locked while its replacement is written
 #endif
+    std::string unfinished_;  // a replacement's own name; empty for an output written in place
+    std::string target_;      // the name a replacement takes
 };
+
+// The name a replacement of `target` is written under until it is complete: beside it,
+// named so that a user recognises what it is.
+std::string unfinished_name(const std::string& target);
 
 }  // namespace vellaro

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "file_access.h"
+#include "unfinished_outputs.h"
 #include "vellaro/failure.h"
 #include "vellaro/wide_text.h"
 
@@ -100,18 +101,65 @@ void InputFile::close() {
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)),
+      old_handle_(std::exchange(other.old_handle_, INVALID_HANDLE_VALUE)),
+      unfinished_(std::move(other.unfinished_)),
+      target_(std::move(other.target_)) {
+    other.unfinished_.clear();
+}
 
 OutputFile::~OutputFile() {
+    discard();
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
 }
 
 // The open input needs no check of its own here: its sharing refuses this writer with
 // ERROR_SHARING_VIOLATION before anything is truncated.
 OutputFile OutputFile::create(const NamedFile& file, const InputFile&) {
-    if (file.standard_stream) return OutputFile(duplicate_standard(STD_OUTPUT_HANDLE));
+    OutputFile output;
+    if (file.standard_stream) {
+        output.handle_ = duplicate_standard(STD_OUTPUT_HANDLE);
+        return output;
+    }
     if (file.name.empty()) throw FileFailure(ERROR_PATH_NOT_FOUND);
-    return OutputFile(open_named(file.name, GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));
+    output.handle_ = open_named(file.name, GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    return output;
+}
+
+std::string unfinished_name(const std::string& target) {
+    return target + ".vellaro-incompleto";
+}
+
+// The replaced file is opened for writing and held while its replacement is written: its
+// sharing refuses the open input, a read-only file and another run, as create() would.
+OutputFile OutputFile::create_replacement(const NamedFile& file, const InputFile& input) {
+    if (file.standard_stream || file.name.empty()) return create(file, input);
+    if (!is_existing_file(file) &&
+        ::GetFileAttributesW(wide_name(file.name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return create(file, input);  // a folder, refused there
+    }
+    OutputFile output;
+    output.target_ = file.name;
+    if (is_existing_file(file)) {
+        output.old_handle_ = open_named(file.name, GENERIC_WRITE, OPEN_EXISTING, 0);
+        if (::GetFileType(output.old_handle_) != FILE_TYPE_DISK) {
+            std::swap(output.handle_, output.old_handle_);  // a device: written as it is
+            return output;
+        }
+    }
+    std::string unfinished = unfinished_name(file.name);
+    note_unfinished(unfinished);
+    const HANDLE handle = ::CreateFileW(wide_name(unfinished).c_str(), GENERIC_WRITE | DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        forget_unfinished(unfinished);
+        throw FileFailure(static_cast<int>(error));
+    }
+    output.handle_ = handle;
+    output.unfinished_ = std::move(unfinished);
+    return output;
 }
 
 void OutputFile::write(const char* data, std::size_t size) {
@@ -124,8 +172,44 @@ void OutputFile::write(const char* data, std::size_t size) {
     }
 }
 
-void OutputFile::close() {
+// The replaced file is let go first, since replacing a file needs it open by nobody.
+void OutputFile::commit(bool to_disk) {
+    if (unfinished_.empty()) return close();
+    if (to_disk && !::FlushFileBuffers(handle_)) throw_last_error();
+    close_handle(old_handle_);
     close_handle(handle_);
+    if (!::MoveFileExW(wide_name(unfinished_).c_str(), wide_name(target_).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | (to_disk ? MOVEFILE_WRITE_THROUGH : 0))) {
+        const DWORD error = ::GetLastError();
+        discard();
+        throw FileFailure(static_cast<int>(error));
+    }
+    forget_unfinished(unfinished_);
+    unfinished_.clear();
+}
+
+void OutputFile::close() {
+    discard();
+    close_handle(handle_);
+}
+
+void OutputFile::discard() noexcept {
+    if (old_handle_ != INVALID_HANDLE_VALUE)
+        ::CloseHandle(std::exchange(old_handle_, INVALID_HANDLE_VALUE));
+    if (unfinished_.empty()) return;
+    if (handle_ != INVALID_HANDLE_VALUE)
+        ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+    std::wstring name;
+    if (to_wide(unfinished_, name)) ::DeleteFileW(name.c_str());
+    forget_unfinished(unfinished_);
+    unfinished_.clear();
+}
+
+// Opened with FILE_SHARE_DELETE, a replacement being written is removed once the process's
+// handles close.
+void remove_file_now(const std::string& name) noexcept {
+    std::wstring wide;
+    if (to_wide(name, wide)) ::DeleteFileW(wide.c_str());
 }
 
 }  // namespace vellaro

@@ -22,7 +22,7 @@ std::size_t block_size_for(const InputFile& input, const RunOptions& options) {
 
 InputTicks::InputTicks(InputFile& input, const RunOptions& options, LineBlock& first_block,
                        CuttingWorkspace& workspace)
-    : reader_(input, block_size_for(input, options)),
+    : reader_(input, block_size_for(input, options), options.lone_lf_ends_line),
       options_(options),
       first_block_(first_block),
       workspace_(workspace) {}
@@ -32,30 +32,36 @@ const Layout& InputTicks::read_layout(std::uint8_t& code,
     std::string start;  // no longer than the short string kept in place
     bool complete = false;
     std::string_view piece;
-    while (!complete && start.size() < recognition_bytes) {
+    auto next_piece = [&] {
         piece = reader_.first_line_piece(first_block_, complete);
+        first_line_held_lf_ = first_line_held_lf_ || piece.find('\n') != std::string_view::npos;
+    };
+    while (!complete && start.size() < recognition_bytes) {
+        next_piece();
         const std::size_t taken = std::min(piece.size(), recognition_bytes - start.size());
         start.append(piece.substr(0, taken));
         piece.remove_prefix(taken);
     }
     const Layout& layout = recognise_layout(start, code);
     if (!layout.copies_first_line()) {
-        while (!complete) reader_.first_line_piece(first_block_, complete);
+        while (!complete) next_piece();
         return layout;
     }
     copy(start);
     copy(piece);
-    while (!complete) copy(reader_.first_line_piece(first_block_, complete));
+    while (!complete) {
+        next_piece();
+        copy(piece);
+    }
     return layout;
 }
 
-void InputTicks::fold(const Layout& layout,
-                      const std::function<void(std::span<const Tick>)>& fold) {
+void InputTicks::fold(const Layout& layout, const FoldTicks& fold, bool note_order) {
     const CuttingKernel& kernel = options_.kernel ? *options_.kernel : best_kernel();
     const unsigned cutters =
         options_.cutters == RunOptions::automatic ? default_cutters() : options_.cutters;
     cut_and_fold(reader_, reader_.lines_after_first(), layout, kernel, fold, workspace_, cutters,
-                 options_.serial_blocks);
+                 options_.serial_blocks, note_order);
 }
 
 }  // namespace vellaro

@@ -30,15 +30,20 @@ class InputTicks {
     const Layout& read_layout(std::uint8_t& code,
                               const std::function<void(std::string_view piece)>& copy);
 
+    // Whether the first line, as read, held a LF: one that ends no line.
+    bool first_line_held_lf() const noexcept { return first_line_held_lf_; }
+
     // Cuts every data line with the run's kernel and threads and hands the ticks to fold,
     // in file order, as cut_and_fold does.
-    void fold(const Layout& layout, const std::function<void(std::span<const Tick>)>& fold);
+    // With note_order, fold gets each block's order_of as well.
+    void fold(const Layout& layout, const FoldTicks& fold, bool note_order = false);
 
   private:
     BlockReader reader_;
     const RunOptions& options_;
     LineBlock& first_block_;
     CuttingWorkspace& workspace_;
+    bool first_line_held_lf_ = false;
 };
 
 }  // namespace vellaro

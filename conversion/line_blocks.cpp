@@ -22,8 +22,10 @@ void LineBlock::FreeBuffer::operator()(char* data) const noexcept {
     std::free(data);
 }
 
-BlockReader::BlockReader(InputFile& file, std::size_t block_size)
-    : file_(file), block_size_(std::max<std::size_t>(block_size, 1)) {}
+BlockReader::BlockReader(InputFile& file, std::size_t block_size, bool lone_lf_ends_line)
+    : file_(file),
+      block_size_(std::max<std::size_t>(block_size, 1)),
+      lone_lf_ends_line_(lone_lf_ends_line) {}
 
 bool BlockReader::next(LineBlock& block) {
     reserve(block);
@@ -91,6 +93,7 @@ std::size_t BlockReader::read_into(LineBlock& block) {
     char* free_space = block.data_.get() + block.size_;
     std::size_t wanted = std::min(block.capacity_ - block.size_, block_size_);
     std::size_t count = file_.read(free_space, wanted);
+    if (lone_lf_ends_line_) end_lines_at_lone_lf(free_space, count);
     if (count == 0) input_done_ = true;
     if (auto* z = static_cast<char*>(std::memchr(free_space, ctrl_z, count))) {
         count = static_cast<std::size_t>(z - free_space);
@@ -102,6 +105,22 @@ std::size_t BlockReader::read_into(LineBlock& block) {
     }
     block.size_ += count;
     return count;
+}
+
+// Turns each LF of the bytes just read that does not follow a CR of the file into a CR.
+// A LF turned so is no CR for the LF after it: two lone LFs are two line ends.
+void BlockReader::end_lines_at_lone_lf(char* data, std::size_t count) noexcept {
+    if (count == 0) return;
+    char* const end = data + count;
+    const char* turned = nullptr;  // the last LF turned into a CR
+    for (char* lf = data; (lf = static_cast<char*>(std::memchr(lf, '\n', end - lf))); ++lf) {
+        const bool after_cr = lf == data ? read_cr_last_ : lf[-1] == '\r' && lf - 1 != turned;
+        if (!after_cr) {
+            *lf = '\r';
+            turned = lf;
+        }
+    }
+    read_cr_last_ = end[-1] == '\r' && end - 1 != turned;
 }
 
 // Ends the block after its last line end, if [scan_from, size) has one, and carries the

@@ -35,7 +35,10 @@ class BlockReader {
   public:
     static constexpr std::size_t default_block_size = vellaro::default_block_size;
 
-    explicit BlockReader(InputFile& file, std::size_t block_size = default_block_size);
+    // With lone_lf_ends_line, a LF that does not follow a CR ends a line too: it is read as
+    // a CR, so that the lines are those of a copy of the file with CR LF line ends.
+    explicit BlockReader(InputFile& file, std::size_t block_size = default_block_size,
+                         bool lone_lf_ends_line = false);
 
     // Fills block with the next lines; false, with the block empty, once no line is left.
     bool next(LineBlock& block);
@@ -51,6 +54,7 @@ class BlockReader {
     void reserve(LineBlock& block);
     static void resize(LineBlock& block, std::size_t capacity);
     std::size_t read_into(LineBlock& block);
+    void end_lines_at_lone_lf(char* data, std::size_t count) noexcept;
     bool ends_a_line(LineBlock& block, std::size_t scan_from);
 
     InputFile& file_;
@@ -58,6 +62,8 @@ class BlockReader {
     std::string carry_;  // the start of a line whose end was not read yet
     bool input_done_ = false;
     bool lf_may_follow_ = false;  // the last block ended with a CR
+    bool lone_lf_ends_line_;
+    bool read_cr_last_ = false;  // the last byte read from the file was a CR
     std::string_view lines_after_first_;
 };
 

@@ -18,6 +18,9 @@ decltype(auto) on_output(Operation operation) {
     } catch (const FileFailure& failure) {
         if (failure.about_output()) throw;
         throw FileFailure(failure.code(), true);
+    } catch (const Failure& failure) {
+        if (failure.about_output()) throw;
+        throw Failure(failure.message(), true);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "parallel_cutting.h"
 
+#include "vellaro/cores.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -40,16 +42,16 @@ class JoinedThread {
 class OrderedCutting {
   public:
     OrderedCutting(BlockReader& reader, std::string_view first_lines, const Layout& layout,
-                   const CuttingKernel& kernel,
-                   const std::function<void(std::span<const Tick>)>& fold, unsigned cutters,
-                   unsigned serial_blocks)
+                   const CuttingKernel& kernel, const FoldTicks& fold, unsigned cutters,
+                   unsigned serial_blocks, bool note_order)
         : reader_(reader),
           first_lines_(first_lines),
           layout_(layout),
           kernel_(kernel),
           fold_(fold),
           cutters_(cutters),
-          serial_blocks_(cutters == 0 ? no_limit : serial_blocks) {}
+          serial_blocks_(cutters == 0 ? no_limit : serial_blocks),
+          note_order_(note_order) {}
 
     void run(CuttingWorkspace& own) {
         if (work(own, 0, 1, serial_blocks_) && cutters_ > 0) cut_on_threads(own);
@@ -103,7 +105,8 @@ class OrderedCutting {
                 if (!read_in_turn(number, workspace.block, text, failure)) return false;
                 workspace.ticks.clear();
                 if (!failure) cut(text, workspace.ticks, failure);
-                if (!fold_in_turn(number, workspace.ticks, failure)) return false;
+                workspace.order = note_order_ ? order_of(workspace.ticks) : TickOrder{};
+                if (!fold_in_turn(number, workspace, failure)) return false;
             }
             return true;
         } catch (...) {
@@ -144,11 +147,11 @@ class OrderedCutting {
     }
 
     // Folds the ticks and ends the work at a failure; false if it ended.
-    bool fold_in_turn(std::uint64_t number, std::span<const Tick> ticks,
+    bool fold_in_turn(std::uint64_t number, const CuttingWorkspace& cut,
                       std::exception_ptr failure) {
         if (!wait_for(fold_turn_, number)) return false;
         try {
-            if (!ticks.empty()) fold_(ticks);
+            if (!cut.ticks.empty()) fold_(cut.ticks, cut.order);
         } catch (...) {
             failure = std::current_exception();  // comes before anything later in the block
         }
@@ -214,9 +217,10 @@ class OrderedCutting {
     const std::string_view first_lines_;
     const Layout& layout_;
     const CuttingKernel& kernel_;
-    const std::function<void(std::span<const Tick>)>& fold_;
+    const FoldTicks& fold_;
     const unsigned cutters_;
     const std::uint64_t serial_blocks_;
+    const bool note_order_;
     bool reading_done_ = false;  // used only by the holder of the reading turn
 
     std::mutex mutex_;
@@ -230,28 +234,26 @@ class OrderedCutting {
 
 }  // namespace
 
-// Asked once: the system reads it from a file each time.
+// One cutter a core the process may run on: more would wait for turns held by threads that
+// cannot run, which under taskset to one or two cores cost more than the cutting.
 unsigned default_cutters() {
-    static const unsigned cutters = [] {
-        unsigned cores = std::thread::hardware_concurrency();
-        return cores < 2 ? 0 : std::min(cores, 4u);
-    }();
-    return cutters;
+    const unsigned cores = usable_cores();
+    return cores < 2 ? 0 : std::min(cores, max_cutters);
 }
 
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
-                  const CuttingKernel& kernel,
-                  const std::function<void(std::span<const Tick>)>& fold, unsigned cutters,
-                  unsigned serial_blocks) {
+                  const CuttingKernel& kernel, const FoldTicks& fold, unsigned cutters,
+                  unsigned serial_blocks, bool note_order) {
     CuttingWorkspace own;
-    cut_and_fold(reader, first_lines, layout, kernel, fold, own, cutters, serial_blocks);
+    cut_and_fold(reader, first_lines, layout, kernel, fold, own, cutters, serial_blocks,
+                 note_order);
 }
 
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
-                  const CuttingKernel& kernel,
-                  const std::function<void(std::span<const Tick>)>& fold, CuttingWorkspace& own,
-                  unsigned cutters, unsigned serial_blocks) {
-    OrderedCutting(reader, first_lines, layout, kernel, fold, cutters, serial_blocks).run(own);
+                  const CuttingKernel& kernel, const FoldTicks& fold, CuttingWorkspace& own,
+                  unsigned cutters, unsigned serial_blocks, bool note_order) {
+    OrderedCutting(reader, first_lines, layout, kernel, fold, cutters, serial_blocks, note_order)
+        .run(own);
 }
 
 }  // namespace vellaro

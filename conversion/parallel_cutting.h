@@ -9,6 +9,7 @@
 #include "cutting/kernel.h"
 #include "layouts.h"
 #include "line_blocks.h"
+#include "tick_watch.h"
 #include "vellaro/blocks.h"
 
 namespace vellaro {
@@ -17,9 +18,17 @@ namespace vellaro {
 struct CuttingWorkspace {
     LineBlock block;
     std::vector<Tick> ticks;
+    TickOrder order;
 };
 
-// Threads for cutting on this machine: none on a single core.
+// What fold is handed: a block's ticks, in file order, and their order_of where it was asked
+// for (all 0 otherwise).
+using FoldTicks = std::function<void(std::span<const Tick> ticks, const TickOrder& order)>;
+
+// Threads for cutting: one for each core the process may run on, none on a single core, and
+// at most max_cutters. Blocks are read and folded one at a time, which four cutters keep
+// up with: eight took longer on the 1 GB ticker file, waiting on each other's turns.
+constexpr unsigned max_cutters = 4;
 unsigned default_cutters();
 
 // Cuts the data lines of an input into ticks and hands them to fold in file order, a
@@ -30,17 +39,16 @@ unsigned default_cutters();
 // others read or cut theirs, and folds it in its turn, so fold runs on those threads but
 // never on two at once. The first line that does not cut, or a failed read, ends the work:
 // fold gets the ticks before it, then its failure is thrown, as is a failure of fold itself.
+// With note_order, each block's order_of is worked out by the thread that cut it.
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
-                  const CuttingKernel& kernel,
-                  const std::function<void(std::span<const Tick>)>& fold,
+                  const CuttingKernel& kernel, const FoldTicks& fold,
                   unsigned cutters = default_cutters(),
-                  unsigned serial_blocks = default_serial_blocks);
+                  unsigned serial_blocks = default_serial_blocks, bool note_order = false);
 
 // The same, the calling thread working in `own`, which a caller may keep from run to run.
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
-                  const CuttingKernel& kernel,
-                  const std::function<void(std::span<const Tick>)>& fold, CuttingWorkspace& own,
+                  const CuttingKernel& kernel, const FoldTicks& fold, CuttingWorkspace& own,
                   unsigned cutters = default_cutters(),
-                  unsigned serial_blocks = default_serial_blocks);
+                  unsigned serial_blocks = default_serial_blocks, bool note_order = false);
 
 }  // namespace vellaro

@@ -60,7 +60,7 @@ Cut cut_in_blocks(const MemoryFile& file, const RunOptions& options, const Layou
         if (&ticks.read_layout(code, [](std::string_view) {}) != &layout) {
             property_failed("the layout was not recognised");
         }
-        ticks.fold(layout, [&](std::span<const Tick> folded) {
+        ticks.fold(layout, [&](std::span<const Tick> folded, const TickOrder&) {
             for (const Tick& tick : folded) cut.ticks.push_back(describe(tick));
         });
     } catch (const Failure& failure) {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Starts the window on a virtual X display and saves a picture of it as docs/window.png.
+# Starts the window on a virtual X display under a window manager (xfwm4) and saves two
+# pictures: the window as it starts, docs/window.png, and the question asked before an
+# existing output is overwritten, over the window, docs/window-question.png.
 # Usage: scripts/screenshot.sh [BUILD_FOLDER]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program="$root/${1:-build}/ui/Vellaro"
-picture="$root/docs/window.png"
 title="Conversione intraday -> OHLC"
 
 if [[ ! -x "$program" ]]; then
@@ -12,19 +13,53 @@ if [[ ! -x "$program" ]]; then
     exit 1
 fi
 if [[ -z "${SCREENSHOT_DISPLAY_UP:-}" ]]; then
+    # xfwm4 keeps its settings on the session bus.
     exec xvfb-run --auto-servernum --server-args="-screen 0 800x600x24 -dpi 96" \
-        env SCREENSHOT_DISPLAY_UP=1 QT_QPA_PLATFORM=xcb "$0" "$@"
+        dbus-run-session -- env SCREENSHOT_DISPLAY_UP=1 QT_QPA_PLATFORM=xcb "$0" "$@"
 fi
 
-# On the virtual display: start the window, wait for it to be mapped, take it, close it.
-"$program" &
-window_pid=$!
-trap 'kill "$window_pid" 2>/dev/null || true' EXIT
+work=$(mktemp -d)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# The first visible window of that name, waiting up to 10 s for it.
+visible() {
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 | grep . && return 0
+        sleep 0.2
+    done
+    echo "No window \"$1\" showed." >&2
+    return 1
+}
+# The window with its frame and whatever lies over it on the screen.
+take() {
+    sleep 1
+    import -screen -frame -window "$1" "$2"
+    # Taken from the screen, the picture keeps its place on it: drop that.
+    mogrify +repage "$2"
+    echo "Saved $2"
+}
+
+xfwm4 --compositor=off >/dev/null 2>&1 &
+pids+=($!)
 for _ in $(seq 50); do
-    xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\"" && break
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.2
 done
-sleep 0.5
-mkdir -p "$(dirname "$picture")"
-import -window "$title" "$picture"
-echo "Saved $picture"
+
+"$program" >/dev/null 2>&1 &
+pids+=($!)
+window=$(visible "^$title\$")
+mkdir -p "$root/docs"
+take "$window" "$root/docs/window.png"
+
+# An input and an output that exists already: Alt+V asks before overwriting it.
+cp "$root/examples/ticker.txt" "$work/ticker.txt"
+: >"$work/ticker.tx2"
+xdotool windowfocus --sync "$window"
+xdotool type --delay 20 "$work/ticker.txt"
+xdotool key alt+g
+xdotool type --delay 20 "$work/ticker.tx2"
+xdotool key alt+v
+visible '^Confermare$' >/dev/null
+take "$window" "$root/docs/window-question.png"

@@ -13,10 +13,26 @@ package="$build/vellaro_${version}_amd64.deb"
 id=it.vellaro.Vellaro
 export LC_ALL=C.UTF-8
 
+# What the window asks of a window manager: a close box, no minimise or maximise box
+# (neither among the Motif functions nor the decorations) and a size it cannot change.
+frame_hints_are_right() {
+    local motif functions decorations sizes
+    motif=$(xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.* = //p' | tr -d ' ')
+    IFS=, read -r _ functions decorations _ <<<"$motif"
+    # Functions: maximise 0x10, minimise 0x08, close 0x20; decorations: maximise 0x40,
+    # minimise 0x20.
+    if ((functions & 0x18 || !(functions & 0x20) || decorations & 0x60)); then
+        echo "_MOTIF_WM_HINTS: $motif"
+        return 1
+    fi
+    sizes=$(xprop -id "$1" WM_NORMAL_HINTS | grep -E 'program specified (minimum|maximum) size')
+    [[ "$(grep -c ': 486 by 275$' <<<"$sizes")" == 2 ]] || { echo "$sizes"; return 1; }
+}
+
 # On the virtual display that run_window below starts: the installed window under PREFIX.
 # Started from the root folder, it shows its window with the icon from the installed
-# theme; the convert button's key on empty fields brings up the error box, captioned
-# with the program's name.
+# theme and the frame hints above; the convert button's key on empty fields brings up the
+# error box, captioned with the program's name.
 window_on_display() {
     local title="Conversione intraday -> OHLC" window box name pid _
     # The first visible window of that caption, waiting up to TRIES × 0.2 s for it.
@@ -40,6 +56,7 @@ window_on_display() {
         sleep 0.2
     done
     has_icon || { echo "the window has no icon"; kill $pid; return 1; }
+    frame_hints_are_right "$window" || { kill $pid; return 1; }
     # A key pressed before the window takes the focus is lost: press it again until the box
     # shows; once it does, the box takes any further key.
     for _ in $(seq 10); do
@@ -55,8 +72,43 @@ window_on_display() {
     kill $pid
     return 1
 }
+# On the virtual display: the installed window, whose folder the user cannot write, with
+# HOME holding ticker.txt. The open dialog, reached by Tab and Space, takes the bare name
+# "ticker.txt": the conversion that Alt+V then runs writes HOME/ticker.tx2 only if the dialog
+# started in HOME.
+dialog_on_display() {
+    local pid window box _
+    # The first visible window of that caption, waiting up to TRIES × 0.2 s for it.
+    visible() {
+        local tries=$2
+        while ((tries-- > 0)); do
+            xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep . && return 0
+            sleep 0.2
+        done
+        return 1
+    }
+    (cd / && exec "$1/bin/Vellaro") &
+    pid=$!
+    window=$(visible '^Conversione intraday -> OHLC$' 150) || { echo "no window"; kill $pid; return 1; }
+    # As above, keys pressed before the window has the focus are lost: press until it shows.
+    for _ in $(seq 10); do
+        xdotool windowfocus --sync "$window" && xdotool key Tab space
+        box=$(visible '^Apri$' 15) && break
+    done
+    [[ -n "$box" ]] || { echo "no open dialog \"Apri\""; kill $pid; return 1; }
+    xdotool windowfocus --sync "$box" && xdotool type --delay 20 ticker.txt && xdotool key Return
+    for _ in $(seq 10); do
+        xdotool windowfocus --sync "$window" && xdotool key alt+v
+        visible '^Informazioni$' 15 >/dev/null && break
+    done
+    kill $pid
+}
 if [[ "${TEST_INSTALL_ON_DISPLAY:-}" ]]; then
     window_on_display "$TEST_INSTALL_ON_DISPLAY"
+    exit
+fi
+if [[ "${TEST_INSTALL_DIALOG_ON_DISPLAY:-}" ]]; then
+    dialog_on_display "$TEST_INSTALL_DIALOG_ON_DISPLAY"
     exit
 fi
 
@@ -220,7 +272,7 @@ run_window() {
         xvfb-run --auto-servernum --server-args="-screen 0 800x600x24" \
         bash "$0" "$build"
 }
-check "the installed window starts from / with its icon and shows a failure in \"Vellaro\"" \
+check "the installed window starts from / with its icon and a fixed frame with only a close box; a failure shows in \"Vellaro\"" \
     run_window "$usr/share:/usr/share"
 # Without the system's hicolor theme (its index.theme) the icon theme finds nothing: the
 # window then takes the icon installed beside the program.
@@ -271,12 +323,31 @@ half_install_is_finished() {
 }
 check "an install stopped half-way is finished by the next one" half_install_is_finished
 
+# The installed window's folder is the user's no more than /usr/bin is: its file dialogs
+# start in the user's home.
+dialogs_start_at_home() {
+    local home="$work/home" status
+    mkdir -p "$home"
+    cp "$root/examples/ticker.txt" "$home/"
+    chmod 555 "$usr/bin"
+    HOME="$home" TEST_INSTALL_DIALOG_ON_DISPLAY="$usr" QT_QPA_PLATFORM=xcb \
+        as_user xvfb-run --auto-servernum --server-args="-screen 0 800x600x24" \
+        bash "$0" "$build"
+    status=$?
+    chmod 755 "$usr/bin"
+    [[ $status -eq 0 ]] || return 1
+    cmp "$root/examples/expected/ticker.tx2" "$home/ticker.tx2"
+}
+check "the installed window's open dialog starts in the home folder" dialogs_start_at_home
+
 # --- the Debian package -------------------------------------------------------------------
 package_info_is_right() {
     local info
     info=$(dpkg-deb --info "$package") || return 1
     local depends
     depends=$(sed -n 's/^ Depends: //p' <<<"$info")
+    grep -qE "(^|, )qt6-translations-l10n(,|$)" <<<"$depends" ||
+        { echo "Depends lacks qt6-translations-l10n: $depends"; return 1; }
     for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
         grep -qF ", $library (>= " <<<", $depends" ||
             { echo "Depends lacks $library: $depends"; return 1; }

@@ -1,11 +1,19 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/test_files.h"
 
@@ -148,6 +156,69 @@ TEST(CommandProcess, ClosedStandardStreamsLeaveTheOutputsAlone) {
             }
         }
     }
+}
+
+// Starts vellaro-convert with the arguments, its standard error thrown away, with the
+// signals as a program started from a terminal gets them, whatever the test runner left.
+pid_t start_command(const std::vector<std::string>& arguments) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    std::vector<char*> argv{const_cast<char*>(VELLARO_CONVERT)};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(VELLARO_CONVERT, argv.data());
+    ::_exit(127);
+}
+
+// Waits for a file to appear, for at most a minute, however busy the machine.
+bool appears(const std::string& path) {
+    for (int i = 0; i < 6000; ++i) {
+        if (std::filesystem::exists(path)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A run stopped while it writes, its input a pipe that has sent only part of the input:
+// a stop signal removes the unfinished file and the old output stays as it was; after
+// kill -9 the unfinished file stays, named for the output, and the next run clears it.
+TEST(CommandProcess, AStoppedRunLeavesTheOldOutputAsItWas) {
+    vellaro::testing::TempDir dir;
+    const std::string pipe = dir.file("in.txt");
+    const std::string out = dir.file("out.tx2");
+    const std::string unfinished = out + ".vellaro-incompleto";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string old_output = "an older output\r\n";
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(::strsignal(signal));
+        write_file(out, old_output);
+        const pid_t pid = start_command({"-y", "-o", out, pipe});
+        ASSERT_GT(pid, 0);
+        const int sending = ::open(pipe.c_str(), O_WRONLY);  // once the run reads the pipe
+        ASSERT_GE(sending, 0);
+        ASSERT_EQ(::write(sending, ticker_input.data(), ticker_input.size()),
+                  static_cast<ssize_t>(ticker_input.size()));
+        ASSERT_TRUE(appears(unfinished));
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ::close(sending);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(read_file(out), old_output);
+        EXPECT_EQ(std::filesystem::exists(unfinished), signal == SIGKILL);
+    }
+    write_file(pipe + ".txt", ticker_input);
+    EXPECT_EQ(shell(VELLARO_CONVERT " -y -o " + in_quotes(out) + " " + in_quotes(pipe + ".txt")),
+              0);
+    EXPECT_EQ(read_file(out), ticker_output);
+    EXPECT_FALSE(std::filesystem::exists(unfinished));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -177,7 +178,34 @@ TEST_F(Command, FailuresAreReportedOnePerInputAndTheRestStillConverted) {
                              "vellaro-convert: " + metastock +
                              ": Il formato MetaStock ASCII non è supportato.\n");
     EXPECT_EQ(lines(read_file(dir.file("good.tx2"))), 3u);
-    EXPECT_EQ(read_file(dir.file("bad.tx2")), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bad.tx2"))) << "a failed run left an output";
+}
+
+// An existing output is replaced only by a complete new one: a failed run leaves it as it
+// was, and neither run leaves an unfinished file beside it.
+TEST_F(Command, AnOutputIsReplacedOnlyByACompleteOne) {
+    const std::string old_output = "an older output\r\n";
+    const std::string out = dir.file("in.tx2");
+    write_file(out, old_output);
+    std::string in =
+        input("in.txt", "ticker\tx\r\nABC\tD1\t0930\t10\t100\r\nABC\tD1\t0931\tx\t1\r\n");
+    EXPECT_EQ(run({"-y", in}), 1);
+    EXPECT_EQ(err.str(),
+              "vellaro-convert: " + in + ": riga 3: 'x' is not a valid floating point value.\n");
+    EXPECT_EQ(read_file(out), old_output);
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(entries(), (std::vector<std::string>{"in.tx2", "in.txt"}));
+    input("in.txt");
+    EXPECT_EQ(run({"-y", in}), 0);
+    EXPECT_EQ(lines(read_file(out)), 3u);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"in.tx2", "in.txt"}));
 }
 
 // After "--" every argument is an input, even one that looks like an option.

@@ -73,9 +73,15 @@ TEST(SideBySidePlan, OnlySmallRegularInputsWhoseNamesAreNoOtherName) {
 }
 
 // Inputs that take longer the earlier they come, so that later ones finish first.
-std::string slower_when_earlier(std::size_t i, std::size_t count) {
+InputOutcome slower_when_earlier(std::size_t i, std::size_t count) {
     std::this_thread::sleep_for(std::chrono::microseconds(200 * (count - i)));
-    return i % 3 == 0 ? "failed " + std::to_string(i) : "";
+    if (i % 3 == 0) return InputOutcome{false, {"failed " + std::to_string(i)}};
+    return InputOutcome{true, {}};
+}
+
+// The outcome as one text: "" for a conversion that said nothing.
+std::string said(const InputOutcome& outcome) {
+    return outcome.lines.empty() ? "" : outcome.lines.front();
 }
 
 TEST(ConvertSideBySide, EveryInputOnceReportedInOrderOnTheCallingThread) {
@@ -93,10 +99,11 @@ TEST(ConvertSideBySide, EveryInputOnceReportedInOrderOnTheCallingThread) {
                 ++conversions[i];
                 return slower_when_earlier(i, last);
             },
-            [&](std::size_t i, const std::string& failure) {
+            [&](std::size_t i, const InputOutcome& outcome) {
                 elsewhere = elsewhere || std::this_thread::get_id() != caller;
                 reported.push_back(i);
-                failures.push_back(failure);
+                failures.push_back(said(outcome));
+                EXPECT_EQ(outcome.converted, i % 3 != 0) << "input " << i;
             });
         std::vector<std::size_t> in_order(last - first);
         for (std::size_t i = 0; i < in_order.size(); ++i) in_order[i] = first + i;
@@ -118,11 +125,14 @@ TEST(ConvertSideBySide, AThrownFailureIsThatInputsOutcome) {
     RunBuffers own;
     convert_side_by_side(
         0, 4, 2, own,
-        [](std::size_t i, RunBuffers&) -> std::string {
+        [](std::size_t i, RunBuffers&) {
             if (i == 1) throw Failure("Disk full");
-            return "";
+            return InputOutcome{true, {}};
         },
-        [&](std::size_t i, const std::string& failure) { failures[i] = failure; });
+        [&](std::size_t i, const InputOutcome& outcome) {
+            failures[i] = said(outcome);
+            EXPECT_EQ(outcome.converted, i != 1);
+        });
     EXPECT_EQ(failures, (std::vector<std::string>{"", "Disk full", "", ""}));
 }
 

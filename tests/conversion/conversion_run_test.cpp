@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 
+#include "conversion/cutting/kernel.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/test_files.h"
 #include "vellaro/decimal_separator.h"
@@ -318,6 +320,58 @@ TEST_F(ConversionRun, RunsInKeptBuffersAsInFreshOnes) {
     }
     EXPECT_EQ(fresh[2].first, "Il file non ha un formato accettabile.");
     EXPECT_EQ(fresh[3].first, "'1.5' is not a valid floating point value");
+}
+
+// Three days of 1,000 ticks from 06:00, a minute apart: lines 2 to 1001, 1002 to 2001 and
+// 2002 to 3001; with `bad_line`, that line's price does not parse.
+std::string three_days(int bad_line = 0) {
+    std::string text = "ticker\tx\r\n";
+    int line = 2;
+    for (const char* date : {"D1", "D2", "D3"}) {
+        for (int minute = 0; minute < 1000; ++minute, ++line) {
+            char tick[64];
+            std::snprintf(tick, sizeof tick, "A\t%s\t%02d%02d\t%s\t1\r\n", date, 6 + minute / 60,
+                          minute % 60, line == bad_line ? "1.5" : "1");
+            text += tick;
+        }
+    }
+    return text;
+}
+
+// What the run saw, and the line of a failure, are the same whatever the kernel, the blocks
+// and the threads that cut them.
+TEST_F(ConversionRun, ReportsWhatItSawWhateverTheBlocksAndKernels) {
+    for (const CuttingKernel* kernel : supported_kernels()) {
+        for (std::size_t block : {64u, 4096u, 0u}) {
+            SCOPED_TRACE(std::string(kernel->name) + ", block " + std::to_string(block));
+            RunOptions options;
+            options.kernel = kernel;
+            options.block_size = block;
+            options.serial_blocks = 1;
+            options.cutters = 3;
+            RunBuffers buffers;
+            RunReport report;
+            input(three_days());
+            run_conversion(host, layout_code, buffers, options, &report);
+            EXPECT_EQ(report.lines_read, 3001u);
+            EXPECT_EQ(report.date_changes, 2u);
+            EXPECT_EQ(report.times_backwards, 2u);
+            EXPECT_EQ(report.first_line_backwards, 1002u);
+            ASSERT_TRUE(report.first_tick && report.last_tick);
+            EXPECT_EQ(report.first_tick->date + clock_text(*report.first_tick), "D106:00");
+            EXPECT_EQ(report.last_tick->date + clock_text(*report.last_tick), "D322:39");
+            EXPECT_FALSE(report.lone_lf_in_first_line || report.empty_bar_written);
+
+            input(three_days(2500));
+            try {
+                run_conversion(host, layout_code, buffers, options, &report);
+                ADD_FAILURE() << "the bad line passed";
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.line(), 2500u);
+                EXPECT_EQ(failure.message(), "'1.5' is not a valid floating point value");
+            }
+        }
+    }
 }
 
 // While a run lasts the process-wide separator is its layout's, unless the run is one of

@@ -86,7 +86,7 @@ Folded in_blocks(const std::string& path, std::uint8_t code, char separator, std
         std::uint8_t found = 0;
         const Layout& layout = input.read_layout(found, [](std::string_view) {});
         EXPECT_EQ(found, code);
-        input.fold(layout, [&](std::span<const Tick> ticks) {
+        input.fold(layout, [&](std::span<const Tick> ticks, const TickOrder&) {
             EXPECT_FALSE(ticks.empty());
             for (const Tick& tick : ticks) {
                 if (static_cast<long>(folded.ticks.size()) == fold_fails_at) {

@@ -18,6 +18,7 @@ int __real_close(int descriptor);
 int __real_fstat(int descriptor, struct stat* info);
 int __real_flock(int descriptor, int operation);
 int __real_ftruncate(int descriptor, off_t length);
+int __real_rename(const char* from, const char* to);
 }
 
 namespace vellaro::faults::calls {
@@ -75,8 +76,8 @@ size_t shortened(size_t size) {
 }  // namespace
 
 const char* call_name(Call call) {
-    static constexpr const char* names[] = {"open",  "read",  "write",    "close",
-                                            "fstat", "flock", "ftruncate"};
+    static constexpr const char* names[] = {"open",  "read",  "write",     "close",
+                                            "fstat", "flock", "ftruncate", "rename"};
     return names[static_cast<std::size_t>(call)];
 }
 
@@ -166,6 +167,12 @@ int __wrap_ftruncate(int descriptor, off_t length) {
     auto verdict = next(Call::ftruncate);
     if (verdict.fail) return vellaro::faults::calls::failed(verdict.error);
     return __real_ftruncate(descriptor, length);
+}
+
+int __wrap_rename(const char* from, const char* to) {
+    auto verdict = next(Call::rename);
+    if (verdict.fail) return vellaro::faults::calls::failed(verdict.error);
+    return __real_rename(from, to);
 }
 
 }  // extern "C"

@@ -9,8 +9,8 @@
 // the C library) come here first; nothing changes until a plan is armed.
 namespace vellaro::faults::calls {
 
-enum class Call { open, read, write, close, fstat, flock, ftruncate };
-constexpr std::size_t call_kinds = 7;
+enum class Call { open, read, write, close, fstat, flock, ftruncate, rename };
+constexpr std::size_t call_kinds = 8;
 
 const char* call_name(Call call);
 

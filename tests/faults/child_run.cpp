@@ -70,7 +70,8 @@ void convert_by_command(const Settings& settings, Outcome& outcome) {
     std::ostringstream out, err;
     std::istringstream in;
     cli::Console console{out, err, in, false};
-    std::vector<std::string> arguments = {"-y", "-p", std::to_string(settings.period),
+    // Warnings are told apart from failures by the command's own tests.
+    std::vector<std::string> arguments = {"-y", "-q", "-p", std::to_string(settings.period),
                                           settings.last_bar ? "--last-bar" : "--no-last-bar"};
     if (settings.more_inputs.empty()) arguments.insert(arguments.end(), {"-o", settings.output});
     arguments.push_back(settings.input);
@@ -292,10 +293,11 @@ Outcome convert_in_child(Route route, const Settings& settings, const Limits& li
 }
 
 std::string shown_failure(Route route, const Settings& settings, std::string_view message,
-                          bool about_output) {
+                          bool about_output, std::uint64_t line) {
     if (route == Route::run) return std::string(message);
     const std::string& name = about_output ? settings.output : settings.input;
-    return "vellaro-convert: " + name + ": " + with_full_stop(message) + "\n";
+    const std::string where = line == 0 ? "" : "riga " + std::to_string(line) + ": ";
+    return "vellaro-convert: " + name + ": " + where + with_full_stop(message) + "\n";
 }
 
 const char* route_name(Route route) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -66,9 +67,10 @@ struct Outcome {
 
 Outcome convert_in_child(Route route, const Settings& settings, const Limits& limits = {});
 
-// What a failed conversion shows by that route: the message, or the command's report.
+// What a failed conversion shows by that route: the message, or the command's report,
+// which names the input line that failed when `line` is not 0.
 std::string shown_failure(Route route, const Settings& settings, std::string_view message,
-                          bool about_output = false);
+                          bool about_output = false, std::uint64_t line = 0);
 
 const char* route_name(Route route);
 inline void PrintTo(Route route, std::ostream* out) {

@@ -1,4 +1,6 @@
 #include "fault_files.h"
+#include <algorithm>
+#include <filesystem>
 
 #include <sys/stat.h>
 
@@ -36,6 +38,15 @@ std::string describe_path(const std::string& path) {
     if (S_ISDIR(info.st_mode)) return "folder";
     if (!S_ISREG(info.st_mode)) return "device";
     return "file:" + testing::read_file(path);
+}
+
+std::vector<std::string> folder_entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string converted(const std::string& input, int period, bool last_bar) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/support/test_files.h"
 
@@ -18,6 +19,9 @@ std::string whole_day_input();
 
 // "absent", "folder", "device" or "file:" followed by the bytes, as the path holds now.
 std::string describe_path(const std::string& path);
+
+// The names in a folder, sorted.
+std::vector<std::string> folder_entries(const std::string& folder);
 
 // The output of a successful conversion of `input`, through the run's interface.
 std::string converted(const std::string& input, int period, bool last_bar);

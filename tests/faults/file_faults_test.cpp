@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "child_run.h"
+#include "conversion/file_access.h"
 #include "fault_files.h"
 
 namespace vellaro::faults {
@@ -158,6 +160,18 @@ const Fault faults[] = {
      [](const TempDir& dir) {
          Scenario s = plain(dir, "File access denied", "folder");
          fs::create_directory(s.settings.output);
+         return s;
+     }},
+    // The input is readable: the message names the output.
+    {"OutputInAFolderTheUserMayNotWrite",
+     [](const TempDir& dir) {
+         Scenario s = plain(dir, "File access denied");
+         fs::create_directory(dir.file("closed"));
+         s.settings.output = dir.file("closed/out.tx2");
+         fs::permissions(dir.file("closed"), fs::perms::owner_read | fs::perms::owner_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
+         open_folder_to_all(dir);
+         s.limits.as_nobody = true;
          return s;
      }},
     {"OutputInAMissingFolder",
@@ -431,13 +445,15 @@ class FileFaultByRoute : public ::testing::TestWithParam<Route> {};
 
 class NoSpaceLeft : public ::testing::TestWithParam<std::tuple<NoSpace, Route>> {};
 
-// The output holds what fitted: a part from the start of what a successful run writes.
+// The window's output holds what fitted: a part from the start of what a successful run
+// writes. The command's replacement never takes the old output's place, and goes.
 TEST_P(NoSpaceLeft, FailsKeepingTheStartOfTheOutput) {
     const auto& [no_space, route] = GetParam();
     TempDir dir;
     Limits limits;
     std::string folder = dir.path().string();
     std::optional<SmallFileSystem> small;
+    const std::string old_output = "an older output\r\n";
     if (no_space.small_file_system) {
         folder = dir.file("small");
         small.emplace(folder);
@@ -445,20 +461,35 @@ TEST_P(NoSpaceLeft, FailsKeepingTheStartOfTheOutput) {
             GTEST_SKIP() << "no tmpfs can be mounted here (" << small->error()
                          << "); the FileSizeLimit cases check the same without one";
         }
+        if (route == Route::command) write_file(folder + "/out.tx2", old_output);
         if (no_space.filled_first) small->fill();
     } else {
         limits.file_size_allowed = no_space.filled_first ? 0 : 20000;
+        if (route == Route::command) write_file(folder + "/out.tx2", old_output);
     }
     Settings settings{dir.file("in.txt"), folder + "/out.tx2", 1, true};
     const std::string input = whole_day_input();
     write_file(settings.input, input);
     const std::string whole_output = converted(input, 1, true);
+    auto free_blocks = [&] {
+        struct statvfs info {};
+        return ::statvfs(folder.c_str(), &info) == 0 ? info.f_bfree : 0;
+    };
+    const auto free_before = free_blocks();
 
     Outcome outcome = convert_in_child(route, settings, limits);
 
     expect_clean_failure(outcome, route, settings, no_space.message, true);
     EXPECT_EQ(describe_path(settings.input), "file:" + input);
     std::string written = testing::read_file(settings.output);
+    if (route == Route::command) {
+        EXPECT_EQ(written, old_output);
+        EXPECT_EQ(describe_path(unfinished_name(settings.output)), "absent");
+        if (small) {
+            EXPECT_EQ(free_blocks(), free_before) << "the space the run took stays taken";
+        }
+        return;
+    }
     EXPECT_LT(written.size(), whole_output.size());
     EXPECT_EQ(written, whole_output.substr(0, written.size()));
     if (no_space.filled_first && !no_space.small_file_system) {

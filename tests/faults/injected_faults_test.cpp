@@ -14,6 +14,7 @@
 
 #include "call_faults.h"
 #include "child_run.h"
+#include "conversion/file_access.h"
 #include "fault_files.h"
 
 namespace vellaro::faults {
@@ -97,12 +98,14 @@ std::vector<int> faults_of(Call call) {
             return {EIO};
         case Call::flock:
             return {EWOULDBLOCK, ENOLCK};
+        case Call::rename:
+            return {EIO, ENOSPC};
     }
     return {};
 }
 
-const Call all_calls[] = {Call::open,  Call::read,  Call::write,    Call::close,
-                          Call::fstat, Call::flock, Call::ftruncate};
+const Call all_calls[] = {Call::open,  Call::read,  Call::write,     Call::close,
+                          Call::fstat, Call::flock, Call::ftruncate, Call::rename};
 
 // The Windows code shown for a failure, as a Windows program would get it.
 int shown_code(int error) {
@@ -138,6 +141,7 @@ bool on_the_output(Call call, long number) {
     switch (call) {
         case Call::write:
         case Call::ftruncate:
+        case Call::rename:
             return true;
         case Call::close:
             return number == 1;
@@ -217,6 +221,19 @@ class InjectedFaults : public ::testing::TestWithParam<std::tuple<Route, Layout>
         // The completion box comes before the files are closed.
         expect_failure(outcome, shown_code(fault.error), fault.call == Call::close,
                        on_the_output(fault.call, fault.number));
+        if (route() == Route::command) {
+            // The command's output takes its place only whole, before its files are closed;
+            // a failure before that leaves no output, and nothing unfinished, but for a
+            // replacement that another run holds locked: that one is the other run's.
+            const bool held_elsewhere = fault.call == Call::flock && fault.number == 2;
+            EXPECT_EQ(describe_path(unfinished_name(settings_.output)),
+                      held_elsewhere ? "file:" : "absent");
+            std::remove(unfinished_name(settings_.output).c_str());
+            EXPECT_TRUE(held == (fault.call == Call::close ? faultless_ : ""));
+            EXPECT_EQ(describe_path(settings_.output),
+                      fault.call == Call::close ? "file:" + faultless_ : "absent");
+            return;
+        }
         if (fault.call == Call::close) {
             EXPECT_TRUE(held == faultless_) << "output differs from the run without faults";
         } else if (before_header(fault)) {
@@ -347,7 +364,8 @@ TEST_P(InjectedFaults, SideBySideWithinTheSystemsLimitsStillConvert) {
     settings_.input = inputs.front();
     settings_.more_inputs.assign(inputs.begin() + 1, inputs.end());
     Limits one_run_of_files;
-    one_run_of_files.open_files_allowed = 3;  // what one run needs
+    // What one run needs: its input, the output it replaces and the replacement.
+    one_run_of_files.open_files_allowed = 4;
     one_run_of_files.injected = std::vector<Injected>{};
     const std::pair<const char*, Limits> cases[] = {
         {"1 process allowed", threads_refused(1)},

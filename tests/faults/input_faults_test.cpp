@@ -58,22 +58,30 @@ std::size_t line_count(const std::string& text) {
 
 class DataFault : public ::testing::TestWithParam<std::tuple<BadInput, Route, bool>> {};
 
+// The window keeps the lines finished before the bad line; the command names the bad line
+// and keeps the output it was to replace, as it was.
 TEST_P(DataFault, KeepsWhatWasFinishedBeforeTheBadLine) {
     const auto& [bad, route, last_bar] = GetParam();
     TempDir dir;
     Settings settings{dir.file("in.txt"), dir.file("out.tx2"), 5, last_bar};
     const std::string input = bad.good_lines + bad.rest;
     write_file(settings.input, input);
+    const std::string old_output = "an older output\r\n";
+    if (route == Route::command) write_file(settings.output, old_output);
     const bool fails = !bad.message.empty();
     // A failure writes no last bar.
-    const std::string expected = bad.bars.empty() ? converted(bad.good_lines, 5, last_bar && !fails)
-                                                  : bad.bars + (last_bar ? bad.last_bar : "");
+    std::string expected = bad.bars.empty() ? converted(bad.good_lines, 5, last_bar && !fails)
+                                            : bad.bars + (last_bar ? bad.last_bar : "");
     ASSERT_GT(line_count(expected), 1u);
+    if (fails && route == Route::command) expected = old_output;
+    const std::uint64_t bad_line = line_count(bad.good_lines) + 1;
 
     Outcome outcome = convert_in_child(route, settings);
 
     ASSERT_TRUE(outcome.child_ended_cleanly);
-    EXPECT_EQ(outcome.shown, fails ? shown_failure(route, settings, bad.message) : "");
+    EXPECT_EQ(outcome.shown,
+              fails ? shown_failure(route, settings, bad.message, false, bad_line) : "");
+    EXPECT_EQ(folder_entries(dir.path().string()), (std::vector<std::string>{"in.txt", "out.tx2"}));
     EXPECT_EQ(outcome.completed, !fails);
     EXPECT_EQ(outcome.separator_after, outside_separator);
     EXPECT_GT(outcome.descriptors_before, 0) << "/proc/self/fd could not be read";

@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,7 @@ std::uint64_t digest(const std::string& path) {
 
 using Writer = void (*)(std::ostream&);
 
-enum class Expect { text, copy_of_input, conversion_of_good_part };
+enum class Expect { text, copy_of_input };
 
 struct ScaleCase {
     const char* name;
@@ -107,8 +108,9 @@ struct ScaleCase {
     std::string tail;     // a bad last line, if any
     std::string message;  // shown after "vellaro-convert: <input>: "; empty: success
     Expect expect;
-    std::string text;     // the output, for Expect::text
-    long memory_allowed;  // peak resident bytes without sanitizers
+    std::string text;          // the output, for Expect::text
+    long memory_allowed;       // peak resident bytes without sanitizers
+    std::string warning = {};  // shown after "vellaro-convert: <input>: avviso: "
 };
 
 void PrintTo(const ScaleCase& c, std::ostream* out) {
@@ -161,16 +163,17 @@ const ScaleCase scale_cases[] = {
     {"MillionBlankLines", blank_lines, "", "Il file non ha un formato accettabile.", Expect::text,
      "", 16 * megabyte},
     {"HeaderThenMillionBlankLines", header_then_blank_lines, "",
-     "'' is not a valid floating point value.", Expect::text, ticker_header, 16 * megabyte},
+     "riga 2: '' is not a valid floating point value.", Expect::text, ticker_header, 16 * megabyte},
     {"HeaderThenMillionLineFeeds",
      [](std::ostream& out) {
          out << "ticker\tx\n";
          write_repeated(out, '\n', 1'000'000);
      },
-     "", "", Expect::text, ticker_header, 16 * megabyte},
+     "", "", Expect::text, ticker_header, 16 * megabyte,
+     "le righe finiscono con LF senza CR, e il file si legge come una riga sola: convertirlo "
+     "con --lf, che legge anche un LF da solo come fine riga"},
     {"MillionLinesWithABadLastField", million_ticks, "ABC\tD1\t0930\t1\t1x\r\n",
-     "'1x' is not a valid floating point value.", Expect::conversion_of_good_part, "",
-     16 * megabyte},
+     "riga 1000002: '1x' is not a valid floating point value.", Expect::text, "", 16 * megabyte},
 };
 
 class Scale : public ::testing::TestWithParam<ScaleCase> {};
@@ -178,12 +181,10 @@ class Scale : public ::testing::TestWithParam<ScaleCase> {};
 TEST_P(Scale, EndsWithItsMessageOrOutputWithinBoundedMemory) {
     const ScaleCase& c = GetParam();
     TempDir dir;
-    const std::string good_path = dir.file("good.txt");
     const std::string input_path = dir.file("in.txt");
     const std::string output_path = dir.file("out.tx2");
     {
-        std::ofstream good(good_path, std::ios::binary), input(input_path, std::ios::binary);
-        c.good_part(good);
+        std::ofstream input(input_path, std::ios::binary);
         c.good_part(input);
         input << c.tail;
     }
@@ -194,11 +195,17 @@ TEST_P(Scale, EndsWithItsMessageOrOutputWithinBoundedMemory) {
     ASSERT_TRUE(run.exited) << "ended by signal " << -run.status;
     const bool fails = !c.message.empty();
     EXPECT_EQ(run.status, fails ? 1 : 0);
+    const std::string said = fails ? c.message : c.warning.empty() ? "" : "avviso: " + c.warning;
     EXPECT_EQ(run.error_text,
-              fails ? "vellaro-convert: " + input_path + ": " + c.message + "\n" : "");
+              said.empty() ? "" : "vellaro-convert: " + input_path + ": " + said + "\n");
     EXPECT_EQ(digest(input_path), input_digest) << "the input changed";
     EXPECT_LT(run.peak_bytes, c.memory_allowed * sanitizer_factor)
         << "peak " << run.peak_bytes / megabyte << " MB";
+    // A failed command leaves no output where there was none.
+    if (fails) {
+        EXPECT_EQ(describe_path(output_path), "absent");
+        return;
+    }
     switch (c.expect) {
         case Expect::text:
             EXPECT_TRUE(read_file(output_path) == c.text);
@@ -206,12 +213,6 @@ TEST_P(Scale, EndsWithItsMessageOrOutputWithinBoundedMemory) {
         case Expect::copy_of_input:
             EXPECT_EQ(digest(output_path), input_digest);
             break;
-        case Expect::conversion_of_good_part: {
-            const std::string good_output = dir.file("good.tx2");
-            ASSERT_EQ(run_convert(dir, {"--no-last-bar", "-o", good_output, good_path}).status, 0);
-            EXPECT_EQ(digest(output_path), digest(good_output));
-            EXPECT_GT(read_file(output_path).size(), ticker_header.size());
-        }
     }
 }
 
@@ -253,6 +254,10 @@ TEST(Scale, BinaryGarbageEndsWithAMessageOrAnOutput) {
         if (run.status == 1) {
             ASSERT_EQ(run.error_text.substr(0, prefix.size()), prefix);
             std::string message = run.error_text.substr(prefix.size());
+            // A data line's failure names the line.
+            static const std::regex line_named("^riga [1-9][0-9]*: ");
+            message = std::regex_replace(message, line_named, "",
+                                         std::regex_constants::format_first_only);
             bool known = message == "Il file non ha un formato accettabile.\n" ||
                          message == "Invalid argument to time encode.\n" ||
                          (message.starts_with('\'') && message.ends_with('\n'));

@@ -209,9 +209,11 @@ TEST_F(ConvertExe, SystemFaultsShowTheSystemsCodeAndKeepTheFiles) {
           "\\\\nosuchhost.invalid\\share\\in.txt: I/O error 53",
           "\\\\nosuchhost.invalid\\share\\in.txt: I/O error 67"}},
     };
-    // Wine's drive for the Linux root: a full disk at every write.
+    // Wine's drive for the Linux root: /dev/full, a file there, fills up at the first write;
+    // its replacement, to be written beside it, is one Wine may refuse to create in /dev.
     if (under_wine()) {
-        cases.push_back({L"-y -p 1 -o Z:\\dev\\full in.txt", {"Z:\\dev\\full: I/O error 112"}});
+        cases.push_back({L"-y -p 1 -o Z:\\dev\\full in.txt",
+                         {"Z:\\dev\\full: I/O error 112", "Z:\\dev\\full: File access denied"}});
     }
     const std::string input = whole_day_input();
     put("in.txt", input);

@@ -143,5 +143,40 @@ TEST_F(Win32Files, FilesHeldByOthersAreRefusedWithTheSystemsCode) {
     }
 }
 
+// A replacement is written beside the file it replaces, which stands until the complete
+// replacement takes its place; one that is not committed goes, and the old file stays.
+TEST_F(Win32Files, AReplacementTakesThePlaceOfTheOldFileOnlyWhenCommitted) {
+    make(L"any.txt", "");
+    InputFile input = placeholder_input();
+    const fs::path old_file = make(L"out.tx2", "old\r\n");
+    const std::string name = utf8("out.tx2");
+    const fs::path unfinished = dir.path() / L"out.tx2.vellaro-incompleto";
+    {
+        OutputFile dropped = OutputFile::create_replacement(NamedFile{name}, input);
+        dropped.write("new\r\n", 5);
+        EXPECT_TRUE(fs::exists(unfinished));
+    }
+    EXPECT_EQ(testing::read_path(old_file), "old\r\n");
+    EXPECT_FALSE(fs::exists(unfinished));
+    OutputFile output = OutputFile::create_replacement(NamedFile{name}, input);
+    output.write("new\r\n", 5);
+    EXPECT_EQ(testing::read_path(old_file), "old\r\n");
+    output.commit();
+    EXPECT_EQ(testing::read_path(old_file), "new\r\n");
+    EXPECT_FALSE(fs::exists(unfinished));
+}
+
+// Wine shows Linux's /dev/full as a file on its Z: drive: every write finds the disk full.
+TEST_F(Win32Files, AWriteToAFullDiskFailsWithTheSystemsCode) {
+    HMODULE system = ::GetModuleHandleW(L"ntdll.dll");
+    if (system == nullptr || ::GetProcAddress(system, "wine_get_version") == nullptr) {
+        GTEST_SKIP() << "only Wine has a full disk at hand";
+    }
+    make(L"any.txt", "");
+    InputFile input = placeholder_input();
+    OutputFile output = OutputFile::create(NamedFile{"Z:\\dev\\full"}, input);
+    EXPECT_EQ(failure_code([&] { output.write("x\r\n", 3); }), ERROR_DISK_FULL);
+}
+
 }  // namespace
 }  // namespace vellaro

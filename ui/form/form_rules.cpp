@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "vellaro/file_names.h"
 #include "form_layout.h"
+#include "vellaro/file_names.h"
 
 namespace vellaro::form {
 
@@ -51,6 +51,24 @@ char accelerator_of(std::string_view caption) {
         return (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
     }
     return 0;
+}
+
+std::string shown_caption(std::string_view caption) {
+    std::string shown;
+    shown.reserve(caption.size());
+    bool marked = false;
+    for (std::size_t at = 0; at < caption.size(); ++at) {
+        if (caption[at] != '&') {
+            shown += caption[at];
+        } else if (at + 1 < caption.size() && caption[at + 1] == '&') {
+            shown += "&&";
+            ++at;
+        } else if (!marked && at + 1 < caption.size()) {
+            shown += '&';
+            marked = true;
+        }
+    }
+    return shown;
 }
 
 std::string application_title(std::string_view executable_path) {

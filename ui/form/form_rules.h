@@ -33,6 +33,11 @@ bool period_accepts_typed(char32_t character, char decimal_separator);
 // lower case; 0 when there is none.
 char accelerator_of(std::string_view caption);
 
+// A caption as a toolkit is given it: the mark of its accelerator kept, every later single
+// '&' left out, so that no view draws or binds a second marked letter ("&File &Originale:"
+// gives "&File Originale:"). A doubled '&' stays doubled: both toolkits draw it as one.
+std::string shown_caption(std::string_view caption);
+
 // The error box's caption: the executable's file name without folder and without
 // everything from its first '.' on, first character as it stands and the rest in lower
 // case ("C:\Programmi\VELLARO.EXE" gives "Vellaro"). Folders end at '/' or '\';

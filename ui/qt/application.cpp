@@ -1,12 +1,13 @@
 #include "application.h"
 
+#include <QLibraryInfo>
 #include <QLocale>
 #include <exception>
 
-#include "vellaro/decimal_separator.h"
-#include "vellaro/failure.h"
 #include "dialogs.h"
 #include "ui/form/form_rules.h"
+#include "vellaro/decimal_separator.h"
+#include "vellaro/failure.h"
 
 namespace vellaro::ui {
 namespace {
@@ -25,6 +26,12 @@ Application::Application(int& argc, char** argv, Dialogs& dialogs)
       dialogs_(dialogs),
       title_(QString::fromStdString(form::application_title(applicationFilePath().toStdString()))) {
     set_decimal_separator(system_decimal_separator());
+    // The window is Italian, so Qt's boxes and dialogs are too. Without Qt's translations
+    // installed (Debian's qt6-translations-l10n) they stay in English.
+    if (qt_texts_.load(QStringLiteral("qtbase_it"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(&qt_texts_);
+    }
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

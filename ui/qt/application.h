@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 #include <functional>
 
 namespace vellaro::ui {
@@ -9,8 +10,9 @@ namespace vellaro::ui {
 class Dialogs;
 
 // The application object. At start-up it takes the decimal separator from the system's
-// locale. A failure that leaves an event handler stops here, once: it is shown in the error
-// box and the program goes on, so no exception ever crosses Qt's event loop.
+// locale and Qt's own texts (standard buttons, file dialogs) in Italian, whatever the locale. A
+// failure that leaves an event handler stops here, once: it is shown in the error box and the
+// program goes on, so no exception ever crosses Qt's event loop.
 class Application : public QApplication {
   public:
     Application(int& argc, char** argv, Dialogs& dialogs);
@@ -26,6 +28,7 @@ class Application : public QApplication {
   private:
     Dialogs& dialogs_;
     QString title_;
+    QTranslator qt_texts_;
 };
 
 // Runs an event handler connected to a signal. A failure that leaves it is shown here,

@@ -1,8 +1,11 @@
 #include "form_vellaro.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QScreen>
 #include <algorithm>
 #include <initializer_list>
@@ -19,6 +22,22 @@ constexpr Qt::WindowFlags window_flags = Qt::Window | Qt::CustomizeWindowHint |
 
 QString from_utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Alt and a key that types a character. One bound to a caption never gets here: it is a
+// shortcut, taken before the focused box sees the key.
+bool is_unbound_alt_key(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers held = key.modifiers();
+    return (held & Qt::AltModifier) && !(held & Qt::ControlModifier) && !key.text().isEmpty() &&
+           key.text().front().isPrint();
+}
+
+// The folder the file dialogs start in: the program's own, where it was unpacked or built
+// beside its examples. An installed program's folder, which the user cannot write, holds
+// only the system's programs: there the dialogs start in the user's home.
+QString first_dialog_folder() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    return QFileInfo(folder).isWritable() ? folder : QDir::homePath();
 }
 
 // The face the window was drawn for, or the one closest to it in metrics.
@@ -73,7 +92,7 @@ void set_button(QPushButton* button, const QString& text, const QString& hint) {
 
 // Gives the widget the control's caption, hint, font and starting state.
 void set_up_as(QWidget* widget, const form::Control& control) {
-    const QString caption = from_utf8(control.caption);
+    const QString caption = from_utf8(form::shown_caption(control.caption));
     switch (control.kind) {
         case form::Kind::label:
             if (control.step_number) {
@@ -151,6 +170,7 @@ void TFormVellaro::set_up_keyboard() {
         if (!control.buddy.empty()) {
             static_cast<QLabel*>(component(control.name))->setBuddy(component(control.buddy));
         }
+        component(control.name)->installEventFilter(this);
     }
     const auto order = form::tab_order();
     for (std::size_t i = 1; i < order.size(); ++i) {
@@ -159,8 +179,32 @@ void TFormVellaro::set_up_keyboard() {
     EditIn->setFocus();
 }
 
+// A label's accelerator selects the whole text of its box, also when the box has the focus
+// already: Qt's own selects it only as the focus arrives. Alt and a letter that is no
+// accelerator beeps, as on Windows, instead of typing the letter into the box.
+bool TFormVellaro::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Shortcut) {
+        const auto* label = qobject_cast<QLabel*>(watched);
+        if (label != nullptr && label->buddy() != nullptr) {
+            focus_by_keyboard(label->buddy());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && is_unbound_alt_key(*static_cast<QKeyEvent*>(event))) {
+        QApplication::beep();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormVellaro::focus_by_keyboard(QWidget* box) {
+    box->setFocus(Qt::ShortcutFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(box)) edit->selectAll();
+    if (auto* spin_edit = qobject_cast<SpinEdit*>(box)) spin_edit->selectAll();
+}
+
 void TFormVellaro::FormCreate() {
-    const QString folder = QCoreApplication::applicationDirPath();
+    const QString folder = first_dialog_folder();
     OpenDialog1.initial_dir = folder;
     SaveDialog1.initial_dir = folder;
 }

@@ -41,8 +41,12 @@ class TFormVellaro : public QWidget, private form::FormView {
     FileDialog OpenDialog1{FileDialog::Kind::open, {}, {}};
     FileDialog SaveDialog1{FileDialog::Kind::save, {}, {}};
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     QWidget* component(std::string_view name) const;
+    void focus_by_keyboard(QWidget* box);
     void set_up_components();
     void set_up_keyboard();
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "application.h"
+#include "ui/form/form_rules.h"
 #include "vellaro/conversion_run.h"
 #include "vellaro/decimal_separator.h"
 #include "vellaro/wide_text.h"
-#include "ui/form/form_rules.h"
 
 namespace vellaro::ui {
 namespace {
@@ -186,9 +186,10 @@ void TFormVellaro::create_controls() {
 void TFormVellaro::create_control(const form::Control& control, int id) {
     const Kind kind = kind_of(control.kind);
     HWND created = ::CreateWindowExW(
-        kind.ex_style, kind.window_class, to_wide(control.caption).c_str(), kind.style,
-        scaled(control.left), scaled(control.top), scaled(control.width), scaled(control.height),
-        window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance(), nullptr);
+        kind.ex_style, kind.window_class, to_wide(form::shown_caption(control.caption)).c_str(),
+        kind.style, scaled(control.left), scaled(control.top), scaled(control.width),
+        scaled(control.height), window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+        instance(), nullptr);
     if (created == nullptr) throw std::runtime_error("cannot create " + std::string(control.name));
     ::SendMessageW(created, WM_SETFONT,
                    reinterpret_cast<WPARAM>(control.step_number ? step_font_ : font_), FALSE);
@@ -208,7 +209,7 @@ void TFormVellaro::size_labels() {
         HDC dc = ::GetDC(label);
         HGDIOBJ old = ::SelectObject(dc, controls[i].step_number ? step_font_ : font_);
         RECT needed{0, 0, 0, 0};
-        const std::wstring caption = to_wide(controls[i].caption);
+        const std::wstring caption = to_wide(form::shown_caption(controls[i].caption));
         ::DrawTextW(dc, caption.c_str(), -1, &needed, DT_CALCRECT | DT_SINGLELINE);
         ::SelectObject(dc, old);
         ::ReleaseDC(label, dc);

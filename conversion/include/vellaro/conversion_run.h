@@ -9,6 +9,7 @@
 
 #include "vellaro/blocks.h"
 #include "vellaro/named_file.h"
+#include "vellaro/run_report.h"
 
 namespace vellaro {
 
@@ -52,10 +53,22 @@ class RunBuffers {
 // and runs that each set and put back one shared value would race on it.
 enum class SeparatorUse { process_wide, this_run_only };
 
-// How a run does its work; none of it changes what it writes. The window uses the
-// defaults; tests, fuzz targets and benchmarks set the rest.
+// How an output takes the place of an existing file of its name. `in_place` truncates it
+// at once and writes into it, so that a failure leaves the lines written before it. `whole`
+// writes a new file beside it and puts that in its place only once it is complete, so that
+// until then, and after any failure, the old file (or its absence) stands.
+enum class OutputPlacement { in_place, whole };
+
+// How a run does its work; none of it changes the bytes a complete run writes. The window
+// uses the defaults; the command line, tests, fuzz targets and benchmarks set the rest.
 struct RunOptions {
     static constexpr unsigned automatic = ~0u;
+
+    OutputPlacement placement = OutputPlacement::in_place;
+    // A whole output is written to the disk before it takes its place.
+    bool sync_to_disk = false;
+    // A LF that does not follow a CR ends a line too, as a CR LF would.
+    bool lone_lf_ends_line = false;
 
     SeparatorUse separator_use = SeparatorUse::process_wide;
     // The cutting kernel; null for the best this processor runs.
@@ -73,5 +86,9 @@ struct RunOptions {
 void run_conversion(ConversionHost& host, std::uint8_t& layout_code);
 void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers& buffers,
                     const RunOptions& options = {});
+// The same, filling `report` (when not null) with what the run saw, as far as it got. A
+// failure of a data line carries its line number.
+void run_conversion(ConversionHost& host, std::uint8_t& layout_code, RunBuffers& buffers,
+                    const RunOptions& options, RunReport* report);
 
 }  // namespace vellaro

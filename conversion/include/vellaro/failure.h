@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -10,14 +11,24 @@ namespace vellaro {
 // Every failure of a conversion is one of these: its message is what the user is shown.
 class Failure : public std::runtime_error {
   public:
-    explicit Failure(const std::string& message)
-        : std::runtime_error(message), message_(std::make_shared<const std::string>(message)) {}
+    explicit Failure(const std::string& message, bool about_output = false)
+        : std::runtime_error(message),
+          message_(std::make_shared<const std::string>(message)),
+          about_output_(about_output) {}
 
     // The whole message: what() stops at a NUL that a quoted input text may hold.
     const std::string& message() const noexcept { return *message_; }
+    // A failure of the output file, which the command line names for it.
+    bool about_output() const noexcept { return about_output_; }
+    // The input line, counted from 1, whose text failed; 0 when no line is to blame. The
+    // window shows the message alone; the command line says the line too.
+    std::uint64_t line() const noexcept { return line_; }
+    void set_line(std::uint64_t line) noexcept { line_ = line; }
 
   private:
     std::shared_ptr<const std::string> message_;  // shared, so that copies cannot throw
+    bool about_output_;
+    std::uint64_t line_ = 0;
 };
 
 // A failed file operation: carries the Windows-style system error code behind its message.
@@ -25,12 +36,9 @@ class FileFailure : public Failure {
   public:
     explicit FileFailure(int code, bool about_output = false);
     int code() const noexcept { return code_; }
-    // A failed operation on the output file, which the command line names for it.
-    bool about_output() const noexcept { return about_output_; }
 
   private:
     int code_;
-    bool about_output_;
 };
 
 // The message of the exception being handled: inside a catch block only.

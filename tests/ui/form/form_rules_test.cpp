@@ -97,6 +97,25 @@ TEST(FormRules, OnlyTheFirstMarkedLetterIsTheAccelerator) {
     }
 }
 
+// The toolkit gets one mark, that of the accelerator, and every doubled '&' as it stands.
+TEST(FormRules, ShownCaptionKeepsOnlyTheAcceleratorsMark) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"&File &Originale:", "&File Originale:"},
+        {"File da &Generare:", "File da &Generare:"},
+        {"&a &b &c", "&a b c"},
+        {"...", "..."},
+        {"a&&b &c &d", "a&&b &c d"},
+        {"&&a", "&&a"},
+        {"a&&&b&c", "a&&&bc"},
+        {"fine&", "fine"},
+        {"&", ""},
+        {"", ""},
+    };
+    for (const auto& [caption, shown] : cases) {
+        EXPECT_EQ(shown_caption(caption), shown) << caption;
+    }
+}
+
 TEST(FormRules, ApplicationTitleFromTheExecutablesName) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\Programmi\\Vellaro.exe", "Vellaro"},

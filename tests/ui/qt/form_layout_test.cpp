@@ -82,7 +82,8 @@ class LayoutTest : public FormTestCase {
             QTest::newRow(name) << geometry << QString::fromUtf8(text) << hint;
         };
         row("Label3", {24, 24, 28, 37}, "1.", none);
-        row("Label1", {64, 16, 63, 13}, "&File &Originale:", none);
+        // Only the accelerator's mark is the label's: the second letter is not underlined.
+        row("Label1", {64, 16, 63, 13}, "&File Originale:", none);
         row("EditIn", {64, 32, 369, 21}, "", none);
         row("BtnSfogliaIn", {432, 32, 21, 22}, "...", browse);
         row("Label4", {24, 95, 30, 37}, "2.", none);
@@ -160,37 +161,56 @@ class LayoutTest : public FormTestCase {
 
     void accelerators_data() {
         QTest::addColumn<Qt::Key>("letter");
+        QTest::addColumn<QString>("starting");
         QTest::addColumn<QString>("focused");
         QTest::addColumn<bool>("toggles");
         QTest::addColumn<bool>("converts");
-        QTest::newRow("F") << Qt::Key_F << "EditIn" << false << false;
-        QTest::newRow("G") << Qt::Key_G << "EditOut" << false << false;
-        QTest::newRow("P") << Qt::Key_P << "SpinEditPeriodo" << false << false;
-        QTest::newRow("E") << Qt::Key_E << "CheckBoxUltimaBarra" << true << false;
-        QTest::newRow("V clicks, focus stays") << Qt::Key_V << "BtnSfogliaIn" << false << true;
-        QTest::newRow("O is no accelerator") << Qt::Key_O << "BtnSfogliaIn" << false << false;
+        const QString browse = QStringLiteral("BtnSfogliaIn");
+        QTest::newRow("F") << Qt::Key_F << browse << "EditIn" << false << false;
+        QTest::newRow("F, focused") << Qt::Key_F << "EditIn"
+                                    << "EditIn" << false << false;
+        QTest::newRow("G") << Qt::Key_G << browse << "EditOut" << false << false;
+        QTest::newRow("G, focused") << Qt::Key_G << "EditOut"
+                                    << "EditOut" << false << false;
+        QTest::newRow("P") << Qt::Key_P << browse << "SpinEditPeriodo" << false << false;
+        QTest::newRow("P, focused") << Qt::Key_P << "SpinEditPeriodo"
+                                    << "SpinEditPeriodo" << false << false;
+        QTest::newRow("E") << Qt::Key_E << browse << "CheckBoxUltimaBarra" << true << false;
+        QTest::newRow("V clicks, focus stays") << Qt::Key_V << browse << browse << false << true;
+        QTest::newRow("O is no accelerator") << Qt::Key_O << browse << browse << false << false;
+        QTest::newRow("O types nothing") << Qt::Key_O << "EditIn"
+                                         << "EditIn" << false << false;
+        QTest::newRow("O types nothing, period") << Qt::Key_O << "SpinEditPeriodo"
+                                                 << "SpinEditPeriodo" << false << false;
     }
 
-    // Alt and a caption's first marked letter; the second one of "&File &Originale:" is
-    // shown underlined but bound to nothing.
+    // Alt and a caption's first marked letter, whether or not the box it reaches had the
+    // focus; the second one of "&File &Originale:" is bound to nothing and types nothing.
     void accelerators() {
         QFETCH(Qt::Key, letter);
+        QFETCH(QString, starting);
         QFETCH(QString, focused);
         QFETCH(bool, toggles);
         QFETCH(bool, converts);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        form->EditIn->setText(dir.filePath(QStringLiteral("in.txt")));
+        const QString input = dir.filePath(QStringLiteral("in.txt"));
+        form->EditIn->setText(input);
         form->EditOut->setText(dir.filePath(QStringLiteral("out.tx2")));
-        form->BtnSfogliaIn->setFocus();
+        component(starting)->setFocus();
+        for (QLineEdit* edit : form->findChildren<QLineEdit*>()) edit->deselect();
 
-        QTest::keyClick(form->BtnSfogliaIn, letter, Qt::AltModifier);
+        QTest::keyClick(QApplication::focusWidget(), letter, Qt::AltModifier);
         // An accelerator clicks when its short press animation ends.
         QTRY_VERIFY(no_button_down());
 
         QWidget* reached = component(focused);
         QCOMPARE(QApplication::focusWidget(), reached);
-        if (is_edit(reached)) QCOMPARE(selection_of(reached), text_of(reached));
+        QCOMPARE(form->EditIn->text(), input);
+        QCOMPARE(text_of(form->SpinEditPeriodo), QStringLiteral("5"));
+        if (is_edit(reached) && letter != Qt::Key_O) {
+            QCOMPARE(selection_of(reached), text_of(reached));
+        }
         QCOMPARE(form->CheckBoxUltimaBarra->isChecked(), !toggles);
         // A conversion of in.txt, which is not there, shows its failure.
         const QList<ShownBox> failure = {

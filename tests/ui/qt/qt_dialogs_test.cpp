@@ -1,7 +1,10 @@
 // The real file dialogs, answered from a timer while they run.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -44,6 +47,32 @@ void confirm_name(QFileDialog& dialog, const QString& name) {
     box->setText(name);
     static_cast<QDialog&>(dialog).accept();   // QFileDialog's own checks run
     if (dialog.isVisible()) dialog.reject();  // it refused the name, or asked and was told No
+}
+
+// The texts that the dialog shows on widgets of that type, in the order they were made.
+template <typename Widget>
+QStringList texts_in(const QWidget& dialog) {
+    QStringList texts;
+    for (const Widget* widget : dialog.findChildren<Widget*>()) {
+        if (widget->isVisible() && !widget->text().isEmpty()) texts << widget->text();
+    }
+    return texts;
+}
+
+// Once the next modal box or dialog is up, notes its title, buttons and labels, and closes it.
+struct ShownTexts {
+    QString title;
+    QStringList buttons;
+    QStringList labels;
+};
+void note_next_modal(ShownTexts& shown) {
+    QTimer::singleShot(0, qApp, [&shown] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(modal);
+        shown = {modal->windowTitle(), texts_in<QAbstractButton>(*modal), texts_in<QLabel>(*modal)};
+        modal->reject();
+    });
 }
 
 }  // namespace
@@ -98,6 +127,29 @@ class QtDialogsTest : public QObject {
         QVERIFY(dialogs.choose_file(nullptr, save));
         QCOMPARE(save.file_name, existing);
         QVERIFY(!asked);
+    }
+
+    // Qt's own texts are Italian, whatever the locale: the question's buttons, and the file
+    // dialogs' titles, buttons and labels.
+    void italianTexts() {
+        ShownTexts shown;
+        note_next_modal(shown);
+        dialogs.ask_yes_no(nullptr, QStringLiteral("Sovrascrivere?"), QStringLiteral("Confermare"));
+        QCOMPARE(shown.buttons, (QStringList{QStringLiteral("&Sì"), QStringLiteral("&No")}));
+
+        const QStringList labels = {QStringLiteral("Cerca in:"), QStringLiteral("&Nome del file:"),
+                                    QStringLiteral("File di tipo:")};
+        for (const auto kind : {FileDialog::Kind::open, FileDialog::Kind::save}) {
+            const bool open = kind == FileDialog::Kind::open;
+            FileDialog dialog{kind, QDir::tempPath(), {}};
+            note_next_modal(shown);
+            QVERIFY(!dialogs.choose_file(nullptr, dialog));
+            QCOMPARE(shown.title, open ? QStringLiteral("Apri") : QStringLiteral("Salva come"));
+            QCOMPARE(shown.buttons,
+                     (QStringList{open ? QStringLiteral("&Apri") : QStringLiteral("&Salva"),
+                                  QStringLiteral("Annulla")}));
+            QCOMPARE(shown.labels, labels);
+        }
     }
 };
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "vellaro/wide_text.h"
 #include "ui/form/form_layout.h"
+#include "vellaro/wide_text.h"
 #include "window_fixture.h"
 
 namespace vellaro::ui::testing {
@@ -90,7 +90,8 @@ TEST_F(Layout, ControlsAsTheFormDescribesThem) {
         HWND drawn = control(c.name);
         ASSERT_NE(drawn, nullptr);
         EXPECT_EQ(class_of(drawn), class_for(c.kind));
-        EXPECT_EQ(text(c.name), to_wide(c.caption));
+        // The control is given one mark, that of the accelerator.
+        EXPECT_EQ(text(c.name), c.name == "Label1" ? L"&File Originale:" : to_wide(c.caption));
         RECT place = rect_in_client(drawn, window);
         if (c.kind == form::Kind::spin_edit) {
             const RECT arrows = rect_in_client(form->period_arrows(), window);
@@ -180,29 +181,38 @@ TEST_F(Keyboard, TabOrderBothWays) {
     }
 }
 
-// Alt and a caption's first marked letter; the second one of "&File &Originale:" is bound
-// to nothing.
+// Alt and a caption's first marked letter, whether or not the box it reaches had the
+// focus; the second one of "&File &Originale:" is bound to nothing and types nothing.
 TEST_F(Keyboard, Accelerators) {
     struct Case {
         WORD letter;
+        const char* starting;
         const char* focused;
         bool toggles;
         bool converts;
     };
     const Case cases[] = {
-        {'F', "EditIn", false, false},          {'G', "EditOut", false, false},
-        {'P', "SpinEditPeriodo", false, false}, {'E', "CheckBoxUltimaBarra", true, false},
-        {'V', "BtnSfogliaIn", false, true},     {'O', "BtnSfogliaIn", false, false},
+        {'F', "BtnSfogliaIn", "EditIn", false, false},
+        {'F', "EditIn", "EditIn", false, false},
+        {'G', "BtnSfogliaIn", "EditOut", false, false},
+        {'G', "EditOut", "EditOut", false, false},
+        {'P', "BtnSfogliaIn", "SpinEditPeriodo", false, false},
+        {'P', "SpinEditPeriodo", "SpinEditPeriodo", false, false},
+        {'E', "BtnSfogliaIn", "CheckBoxUltimaBarra", true, false},
+        {'V', "BtnSfogliaIn", "BtnSfogliaIn", false, true},
+        {'O', "BtnSfogliaIn", "BtnSfogliaIn", false, false},
+        {'O', "EditIn", "EditIn", false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(1, char(c.letter)));
+        SCOPED_TRACE(std::string(1, char(c.letter)) + " from " + c.starting);
         ::SendMessageW(control("CheckBoxUltimaBarra"), BM_SETCHECK, BST_CHECKED, 0);
         dialogs.boxes.clear();
-        ::SetFocus(control("BtnSfogliaIn"));
+        ::SetFocus(control(c.starting));
         deselect_all();
         press(c.letter, {VK_MENU});
         EXPECT_EQ(::GetFocus(), control(c.focused));
-        if (is_edit(c.focused)) {
+        EXPECT_EQ(text("EditIn"), L"in.txt");
+        if (is_edit(c.focused) && c.letter != 'O') {
             EXPECT_EQ(selection(c.focused), text(c.focused));
         }
         EXPECT_EQ(checked(), !c.toggles);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "layouts.h"
+#include "vellaro/run_report.h"
+
+namespace vellaro {
+
+// What a block's ticks show of their order among themselves, worked out on the thread that
+// cut them, side by side with the others.
+struct TickOrder {
+    std::uint64_t date_changes = 0;     // ticks whose date is not that of the tick before
+    std::uint64_t times_backwards = 0;  // ticks earlier in the day than the tick before
+    std::size_t first_backwards = 0;    // the index of the first of those
+};
+
+TickOrder order_of(std::span<const Tick> ticks) noexcept;
+
+// Notes in a report what the ticks of a run show of their order: dates that change and
+// times that go backwards, and the first and last tick.
+class TickWatch {
+  public:
+    explicit TickWatch(RunReport& report) : report_(report) {}
+
+    // The next ticks in file order, with their order_of; `first_line` is the input line of
+    // the first of them. Only the ticks where they meet the ones before are looked at.
+    void see(std::span<const Tick> ticks, const TickOrder& order, std::uint64_t first_line);
+
+  private:
+    RunReport& report_;
+    std::string last_date_;  // copied: a block's texts do not outlive it
+    DayTime last_time_ = 0;
+};
+
+}  // namespace vellaro
