@@ -14,9 +14,9 @@ const build = path.resolve(root, process.env.VELLARO_WEB_BUILD ?? 'build-web');
 const engine = await loadEngine(path.join(build, 'web/vellaro_node.js'));
 const dir = mkdtempSync(path.join(tmpdir(), 'vellaro-web-'));
 
-function convert(input, period = '5', lastBar = true) {
+function convert(input, period = '5', lastBar = true, loneLf = false) {
     const output = path.join(dir, path.basename(input) + '.out');
-    return { outcome: engine.convert(input, output, period, lastBar), output };
+    return { outcome: engine.convert(input, output, period, lastBar, loneLf), output };
 }
 
 function fileWith(name, text) {
@@ -65,4 +65,34 @@ test('the period text is read by the form rule, sign included', () => {
     const input = fileWith('t.txt', 'ticker\tdate\ttime\tprice\tvolume\r\n');
     assert.equal(convert(input, '+7').outcome.done, true);
     assert.equal(convert(input, '-5').outcome.text, 'Invalid argument to time encode.');
+});
+
+test('a completed run gives the command line\'s warnings and the bars it wrote', () => {
+    const header = 'ticker\tdate\ttime\tprice\tvolume\r\n';
+    const tick = (date, time) => `ENI\t${date}\t${time}\t9,8\t200\r\n`;
+    const cases = [
+        // [name, text, last bar, warnings, bars]
+        ['plain', header + tick('20040102', '090023') + tick('20040102', '091023'), false, [], 1],
+        ['lone LF', header.replace('\r\n', '\n') + tick('20040102', '0900').replace('\r\n', '\n'), false,
+            ['le righe finiscono con LF senza CR, e il file si legge come una riga sola: ' +
+                'convertirlo di nuovo spuntando «Anche un LF da solo termina una riga» sotto la finestra'], 0],
+        ['two dates', header + tick('20040102', '090023') + tick('20040105', '091023'), false,
+            ['le quotazioni hanno più di una data (la data cambia 1 volta): ' +
+                'le barre si formano per ora del giorno, senza distinguere i giorni'], 1],
+        ['backwards', header + tick('20040102', '090523') + tick('20040102', '090023'), false,
+            ["l'ora torna indietro 1 volta, la prima alla riga 3: le quotazioni non sono in ordine di tempo"], 0],
+        ['no tick', header, true,
+            ['è stata scritta una barra senza quotazioni: i suoi prezzi valgono -1'], 1],
+    ];
+    for (const [name, text, lastBar, warnings, bars] of cases) {
+        const { outcome } = convert(fileWith(`${name}.txt`, text), '5', lastBar);
+        assert.equal(outcome.done, true, name);
+        assert.deepEqual(outcome.warnings, warnings, name);
+        assert.equal(outcome.bars, bars, name);
+    }
+    // Told that a LF alone ends a line, the same file reads as two lines and warns no more.
+    const lf = fileWith('lf.txt', 'ticker\tdate\ttime\tprice\tvolume\nENI\t20040102\t0900\t9,8\t200\n');
+    const { outcome, output } = convert(lf, '5', true, true);
+    assert.deepEqual(outcome.warnings, []);
+    assert.equal(readFileSync(output, 'latin1').split('\r\n').length - 1, 2);
 });

@@ -135,6 +135,7 @@ describe('conversion', () => {
         assert.equal(downloads, 0);
     });
 
+
     test('a file of LF-only line ends reads as one line: header and the last bar', async () => {
         const page = await site.open();
         const text = tickerHeader.replace('\r\n', '\n') + 'ENI\t20040102\t090023\t9,8675\t200\n';
@@ -143,12 +144,23 @@ describe('conversion', () => {
         assert.equal(lines(result.bytes).length, 2);
     });
 
-    test('a file of LF-only line ends shows its warning beside the completion',
-        { skip: 'the engine does not report the command line\'s warnings yet' }, async () => {
-            const page = await site.open();
-            const [result] = await convert(page, fileWith('lf2.txt', 'ticker\tdate\ttime\tprice\tvolume\n'));
-            assert.equal(result.warnings.length, 1);
-        });
+    test('a file of LF-only line ends shows its warning; ticked, a LF ends a line as for --lf', async () => {
+        const page = await site.open();
+        const text = 'ticker\tdate\ttime\tprice\tvolume\nENI\t20040102\t090023\t9,8675\t200\n' +
+            'ENI\t20040102\t091023\t9,8775\t300\n';
+        const file = fileWith('lf2.txt', text);
+        const [warned] = await convert(page, file);
+        assert.equal(warned.text, 'Operazione completata. ');
+        // Read as one line, it gives the header and the last bar, which holds no tick.
+        assert.deepEqual(warned.warnings.map((w) => w.slice(0, 24)),
+            ['le righe finiscono con L', 'è stata scritta una barr']);
+        await page.check('#lone-lf');
+        const [result] = await convert(page, file);
+        assert.deepEqual(result.warnings, []);
+        const native = path.join(scratch, 'lf2.tx2');
+        execFileSync(process.env.VELLARO_CONVERT, ['-y', '-q', '--lf', '-o', native, file]);
+        assert.ok(result.bytes.equals(readFileSync(native)));
+    });
 });
 
 describe('a large file', () => {
@@ -252,9 +264,10 @@ describe('keyboard and period box', () => {
         await page.keyboard.press('Alt+v');
         await page.waitForSelector('#box[open]');
         assert.equal(await page.textContent('#box-caption'), 'Vellaro');
-        // Underlined letters: F and O, G, P, E, V.
+        // Underlined letters: the accelerators alone, the second '&' of "&File &Originale:"
+        // drawn as nothing.
         assert.deepEqual(await page.$$eval('#client u', (us) => us.map((u) => u.textContent)),
-            ['F', 'O', 'G', 'P', 'E', 'V']);
+            ['F', 'G', 'P', 'E', 'V']);
         assert.equal(await page.getAttribute('#BtnConverti', 'title'), 'Esegue la conversione');
         assert.equal(await page.getAttribute('#BtnSfogliaIn', 'title'), 'Sfoglia');
     });

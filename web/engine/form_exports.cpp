@@ -117,6 +117,10 @@ EMSCRIPTEN_KEEPALIVE int vellaro_accelerator_of(const char* caption) {
     return form::accelerator_of(caption);
 }
 
+EMSCRIPTEN_KEEPALIVE const char* vellaro_shown_caption(const char* caption) {
+    return give(form::shown_caption(caption));
+}
+
 EMSCRIPTEN_KEEPALIVE const char* vellaro_with_full_stop(const char* message) {
     return give(with_full_stop(message));
 }

@@ -10,6 +10,7 @@
 #include "ui/form/form_rules.h"
 #include "vellaro/conversion_run.h"
 #include "vellaro/failure.h"
+#include "vellaro/run_report.h"
 
 namespace {
 
@@ -47,7 +48,12 @@ class PageView final : public form::FormView {
 
 std::string result;  // what the last run gave; the worker copies it out at once
 
-std::string outcome(bool done, std::string_view text, std::string_view caption, int layout) {
+// What the page says about lines that end with LF alone.
+constexpr const char* lone_lf_advice =
+    "convertirlo di nuovo spuntando «Anche un LF da solo termina una riga» sotto la finestra";
+
+std::string outcome(bool done, std::string_view text, std::string_view caption, int layout,
+                    const RunReport& report) {
     std::string out = "{\"done\":";
     out += done ? "true" : "false";
     out += ",\"text\":";
@@ -55,9 +61,15 @@ std::string outcome(bool done, std::string_view text, std::string_view caption, 
     out += ",\"caption\":";
     web::append_json_string(out, caption);
     out += ",\"layout\":" + std::to_string(layout);
-    // The command line's warnings (LF-only line ends, several dates, times going back, a bar
-    // holding no tick) go here once the engine reports them after a run.
-    out += ",\"warnings\":[]}";
+    out += ",\"bars\":" + std::to_string(report.bars_written);
+    out += ",\"warnings\":[";
+    if (done) {
+        for (const std::string& warning : warning_lines(report, lone_lf_advice)) {
+            if (out.back() == '"') out += ',';
+            web::append_json_string(out, warning);
+        }
+    }
+    out += "]}";
     return out;
 }
 
@@ -65,22 +77,27 @@ std::string outcome(bool done, std::string_view text, std::string_view caption, 
 
 extern "C" {
 
-// Converts input into output with the form's settings. Gives {"done", "text" (the
-// completion box's text, or the failure's message with its full stop), "caption",
-// "layout", "warnings"}.
+// Converts input into output with the form's settings; a LF alone ends a line too when
+// lone_lf_ends_line is set. Gives {"done", "text" (the completion box's text, or the
+// failure's message with its full stop), "caption", "layout", "bars" (bar lines written),
+// "warnings" (the command line's, for a completed run)}.
 EMSCRIPTEN_KEEPALIVE const char* vellaro_convert(const char* input, const char* output,
-                                                 const char* period_text, int last_bar) {
+                                                 const char* period_text, int last_bar,
+                                                 int lone_lf_ends_line) {
     static RunBuffers buffers;  // kept from run to run, as the command line keeps one
     PageView view(input, output, period_text, last_bar != 0);
     form::FormHost host(view);
+    RunOptions options;
+    options.lone_lf_ends_line = lone_lf_ends_line != 0;
+    RunReport report;
     std::uint8_t layout = 0;
     try {
-        run_conversion(host, layout, buffers);
-        result = outcome(true, view.informed_text, view.informed_caption, layout);
+        run_conversion(host, layout, buffers, options, &report);
+        result = outcome(true, view.informed_text, view.informed_caption, layout, report);
     } catch (...) {
         // The error box's caption is the program's title, as the window makes it.
         result = outcome(false, with_full_stop(current_failure_message()),
-                         form::application_title("Vellaro"), layout);
+                         form::application_title("Vellaro"), layout, report);
     }
     return result.c_str();
 }

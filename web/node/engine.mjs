@@ -9,10 +9,10 @@ export async function loadEngine(enginePath) {
     const createVellaro = createRequire(import.meta.url)(enginePath);
     const module = await createVellaro();
     return {
-        convert(input, output, periodText = '5', lastBar = true) {
+        convert(input, output, periodText = '5', lastBar = true, loneLf = false) {
             const text = module.ccall('vellaro_convert', 'string',
-                ['string', 'string', 'string', 'number'],
-                [input, output, periodText, lastBar ? 1 : 0]);
+                ['string', 'string', 'string', 'number', 'number'],
+                [input, output, periodText, lastBar ? 1 : 0, loneLf ? 1 : 0]);
             return JSON.parse(text);
         },
         module,

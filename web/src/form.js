@@ -20,7 +20,7 @@ export function buildForm(client, rules, actions) {
             const label = document.createElement(c.step_number ? 'div' : 'label');
             label.className = c.step_number ? 'step' : 'caption-label';
             if (c.buddy) label.htmlFor = c.buddy;
-            appendCaption(label, c.caption);
+            appendCaption(label, rules.shownCaption(c.caption));
             place(label, c);
         } else if (c.kind === 'edit') {
             const edit = document.createElement('input');
@@ -32,7 +32,7 @@ export function buildForm(client, rules, actions) {
         } else if (c.kind === 'button') {
             const button = document.createElement('button');
             button.type = 'button';
-            appendCaption(button, c.caption);
+            appendCaption(button, rules.shownCaption(c.caption));
             if (c.hint) button.title = c.hint;
             place(button, c);
         } else if (c.kind === 'check_box') {
@@ -42,7 +42,7 @@ export function buildForm(client, rules, actions) {
             box.type = 'checkbox';
             box.checked = form.last_bar_at_start;
             const caption = document.createElement('span');
-            appendCaption(caption, c.caption);
+            appendCaption(caption, rules.shownCaption(c.caption));
             label.append(box, caption);
             place(label, c);
             box.id = c.name;

@@ -97,6 +97,7 @@ async function convertAll() {
         const settings = {
             file, output, periodText: elements.get('SpinEditPeriodo').value,
             lastBar: elements.get('CheckBoxUltimaBarra').checked,
+            loneLf: document.getElementById('lone-lf').checked,
         };
         const result = await runner.run(settings);
         if (result.stopped) {
@@ -118,7 +119,7 @@ async function report(settings, { outcome, bytes }) {
     const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     download(url, settings.output);
     const candles = showChart(bars, settings.output);
-    const written = `Generato ${settings.output}: ${bars.length} ${bars.length === 1 ? 'barra' : 'barre'}, ` +
+    const written = `Generato ${settings.output}: ${outcome.bars} ${outcome.bars === 1 ? 'barra' : 'barre'}, ` +
         `${bytes.length.toLocaleString('it-IT')} byte.`;
     status.textContent = written;
     await showBox({

@@ -21,6 +21,8 @@ export async function loadRules() {
             const code = call('vellaro_accelerator_of', 'number', ['string'], [caption]);
             return code ? String.fromCharCode(code) : '';
         },
+        // The caption as a view draws it: only the accelerator's '&' left ("&&" stays).
+        shownCaption: (caption) => text(call('vellaro_shown_caption', 'number', ['string'], [caption])),
         withFullStop: (message) => text(call('vellaro_with_full_stop', 'number', ['string'], [message])),
     };
 }

@@ -1,7 +1,7 @@
 // The conversion's worker: the engine in WebAssembly on the user's file, read in slices
 // through the file layer (file_layer.js), so that the page stays live and memory stays at a
 // few blocks whatever the file's size. One message in ({file, output, periodText,
-// lastBar}), progress out while it runs, then the outcome with the output's bytes.
+// lastBar, loneLf}), progress out while it runs, then the outcome with the output's bytes.
 import { mountInput, readOutput } from './file_layer.js';
 
 importScripts('vellaro.js');
@@ -33,8 +33,9 @@ async function convert(module, settings) {
     let outcome, bytes;
     try {
         outcome = JSON.parse(module.ccall('vellaro_convert', 'string',
-            ['string', 'string', 'string', 'number'],
-            [input.path, output, settings.periodText, settings.lastBar ? 1 : 0]));
+            ['string', 'string', 'string', 'number', 'number'],
+            [input.path, output, settings.periodText, settings.lastBar ? 1 : 0,
+                settings.loneLf ? 1 : 0]));
         bytes = readOutput(module, output);
     } finally {
         input.unmount();
