@@ -7,7 +7,7 @@
 # Converts the 1 GB ticker file of bench/data/ (period 5, last bar on) RUNS times (5 by
 # default) after a warm-up, in turns: the WebAssembly build (one thread, the scanner
 # kernel, the best it has), vellaro-convert with VELLARO_KERNEL=scanner on its usual
-# threads, and the same held to one core with taskset. Reports medians, the ratios and
+# threads, and the same held to one core with taskset, where it cuts on one thread. Reports medians, the ratios and
 # whether the outputs are the same bytes.
 set -euo pipefail
 

@@ -5,7 +5,7 @@
 // refuses (a file removed or changed meanwhile, a folder) is the engine's failed read.
 const EIO = 29;  // emscripten's code for an input or output error
 
-// Each FileReaderSync call costs about a millisecond whatever its size, against a fraction
+// Each FileReaderSync call costs about two milliseconds whatever its size, against a fraction
 // of that for the engine's 128 KiB block itself: the file is read in slices of this size
 // and each block copied from the slice that holds it.
 const sliceBytes = 16 << 20;
