@@ -53,9 +53,9 @@ void append_control(std::string& out, const form::Control& c) {
     append_field(out, "caption", c.caption);
     append_field(out, "hint", c.hint);
     append_field(out, "buddy", c.buddy);
-    for (auto [key, value] : {std::pair{"left", c.left}, std::pair{"top", c.top},
-                              std::pair{"width", c.width}, std::pair{"height", c.height},
-                              std::pair{"tab_order", c.tab_order}}) {
+    for (auto [key, value] :
+         {std::pair{"left", c.left}, std::pair{"top", c.top}, std::pair{"width", c.width},
+          std::pair{"height", c.height}, std::pair{"tab_order", c.tab_order}}) {
         out += '"';
         out += key;
         out += "\":" + std::to_string(value) + ',';
