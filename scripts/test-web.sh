@@ -6,4 +6,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export VELLARO_WEB_BUILD=$(realpath "$1")
 export VELLARO_CONVERT=$(realpath "$2")/cli/vellaro-convert
-node --test --test-reporter=spec tests/web/
+node --test --test-reporter=./tests/web/reporter.mjs tests/web/
