@@ -69,11 +69,14 @@ void append_control(std::string& out, const form::Control& c) {
 
 extern "C" {
 
-// {"caption", "last_bar_at_start", "output_extension", "controls": [...], "tab_order": [...]}
+// {"caption", "output_extension", "error_caption", "last_bar_at_start", "controls": [...],
+// "tab_order": [...]}
 EMSCRIPTEN_KEEPALIVE const char* vellaro_form() {
     std::string out = "{";
     append_field(out, "caption", form::window_caption);
     append_field(out, "output_extension", form::output_extension);
+    // The error box's caption: the program's title, as the window makes it.
+    append_field(out, "error_caption", form::application_title("Vellaro"));
     out += "\"last_bar_at_start\":";
     out += form::last_bar_at_start ? "true" : "false";
     out += ",\"controls\":[";

@@ -61,7 +61,8 @@ document.addEventListener('drop', async (event) => {
     if (running || document.querySelector('dialog[open]')) return;
     const items = [...event.dataTransfer.items];
     if (items.some((item) => item.webkitGetAsEntry?.()?.isDirectory)) {
-        await showBox({ caption: 'Vellaro', text: rules.withFullStop(folderMessage), stop: true });
+        await showBox({ caption: rules.form.error_caption, text: rules.withFullStop(folderMessage),
+            stop: true });
         return;
     }
     choose(event.dataTransfer.files);
@@ -73,6 +74,7 @@ const runner = new Runner({
     file: document.getElementById('run-file'),
     read: document.getElementById('run-read'),
     stop: document.getElementById('stop'),
+    errorCaption: rules.form.error_caption,
 });
 const status = document.getElementById('status');
 

@@ -1,5 +1,5 @@
 // Runs one conversion in a worker, showing its progress (bytes read of the file's size)
-// and offering to stop it. Stopping ends the worker; the next run starts a fresh one, so
+// and offering to stop it; a worker that fails by itself is reported in the error box. Stopping ends the worker; the next run starts a fresh one, so
 // nothing of a stopped run is left behind and the user's file was only ever read.
 export class Runner {
     constructor(view) {
@@ -35,7 +35,10 @@ export class Runner {
                     view.progress.value = data.read;
                     view.read.textContent = `${megabytes(data.read)} di ${megabytes(size)} MB`;
                 } else {
-                    if (data.broken) this.end();
+                    if (data.broken) {
+                        this.end();
+                        data.outcome.caption = view.errorCaption;
+                    }
                     view.progress.value = data.read;
                     view.area.dataset.memory = String(data.memory);
                     view.area.dataset.read = String(data.read);
@@ -45,7 +48,7 @@ export class Runner {
             this.worker.onerror = (event) => {
                 event.preventDefault();
                 this.end();
-                finish({ outcome: { done: false, caption: 'Vellaro', text: String(event.message) } });
+                finish({ outcome: { done: false, caption: view.errorCaption, text: String(event.message) } });
             };
             this.worker.postMessage(settings);
         });

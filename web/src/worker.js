@@ -15,7 +15,7 @@ self.onmessage = async ({ data }) => {
         // worker, whose module cannot run again.
         self.postMessage({
             kind: 'done', broken: true, bytes: null, read: 0, memory: 0,
-            outcome: { done: false, caption: 'Vellaro', text: String(error?.message ?? error) },
+            outcome: { done: false, text: String(error?.message ?? error) },
         });
     }
 };
