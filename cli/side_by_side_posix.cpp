@@ -44,7 +44,7 @@ NameOnDisk look_up_name(const std::string& name) {
         return {regular ? NameOnDisk::Kind::regular : NameOnDisk::Kind::other,
                 regular ? static_cast<unsigned long long>(status.st_size) : 0, identity_of(status)};
     }
-    // A link to nowhere would create its target, wherever that is.
+    // A link to nowhere is refused by its run: it names no file to check against.
     if (errno != ENOENT || ::lstat(name.c_str(), &status) == 0) return {};
     return missing_file(name);
 }

@@ -29,21 +29,22 @@ frame_hints_are_right() {
     [[ "$(grep -c ': 486 by 275$' <<<"$sizes")" == 2 ]] || { echo "$sizes"; return 1; }
 }
 
+# The first visible window of that caption, waiting up to TRIES × 0.2 s for it.
+visible() {  # caption-pattern tries
+    local tries=$2
+    while ((tries-- > 0)); do
+        xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep . && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
 # On the virtual display that run_window below starts: the installed window under PREFIX.
 # Started from the root folder, it shows its window with the icon from the installed
 # theme and the frame hints above; the convert button's key on empty fields brings up the
 # error box, captioned with the program's name.
 window_on_display() {
     local title="Conversione intraday -> OHLC" window box name pid _
-    # The first visible window of that caption, waiting up to TRIES × 0.2 s for it.
-    visible() {
-        local tries=$2
-        while ((tries-- > 0)); do
-            xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep . && return 0
-            sleep 0.2
-        done
-        return 1
-    }
     (cd / && exec "$1/bin/Vellaro") &
     pid=$!
     window=$(visible "^$title\$" 150) || { echo "no window \"$title\""; kill $pid; return 1; }
@@ -78,15 +79,6 @@ window_on_display() {
 # started in HOME.
 dialog_on_display() {
     local pid window box _
-    # The first visible window of that caption, waiting up to TRIES × 0.2 s for it.
-    visible() {
-        local tries=$2
-        while ((tries-- > 0)); do
-            xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep . && return 0
-            sleep 0.2
-        done
-        return 1
-    }
     (cd / && exec "$1/bin/Vellaro") &
     pid=$!
     window=$(visible '^Conversione intraday -> OHLC$' 150) || { echo "no window"; kill $pid; return 1; }
