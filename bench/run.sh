@@ -44,18 +44,7 @@ make_many() {  # folder count
     touch "$folder/done"
 }
 
-# Seconds taken by the command, with nanosecond resolution.
-seconds_of() {
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }'
-}
-
-median() {
-    sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+source "$here/timing.sh"
 
 # Run, not timed, before each timed run: nothing, or what before_run names.
 before_run=true

@@ -21,17 +21,7 @@ engine="$web_build/web/vellaro_node.js"
 native_output="$here/data/web-native.tx2"
 web_output="$here/data/web-wasm.tx2"
 
-seconds_of() {
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }'
-}
-
-median() {
-    sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+source "$here/timing.sh"
 
 wasm() { node "$here/../web/node/engine.mjs" "$engine" "$input" "$web_output" 5 1; }
 native() { VELLARO_KERNEL=scanner "$convert" -y -p 5 --last-bar -o "$native_output" "$input"; }

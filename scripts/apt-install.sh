@@ -79,3 +79,14 @@ apt_install() {
     apt_run apt-get "${timeout[@]}" update -qq &&
         apt_run apt-get "${timeout[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }
+
+# The packages a list names, one a line, blank lines and # comments left out, into the
+# array named by the second argument.
+read_package_list() {  # file array-name
+    local -n into=$2
+    local package
+    while read -r package; do
+        [[ -z "$package" || "$package" == \#* ]] && continue
+        into+=("$package")
+    done <"$1"
+}

@@ -7,10 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/apt-install.sh"
 
 packages=()
-while read -r package; do
-    [[ -z "$package" || "$package" == \#* ]] && continue
-    packages+=("$package")
-done < "$here/web-packages.txt"
+read_package_list "$here/web-packages.txt" packages
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 apt_install "${packages[@]}"

@@ -6,8 +6,5 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/apt-install.sh"
 
 packages=()
-while read -r package; do
-    [[ -z "$package" || "$package" == \#* ]] && continue
-    packages+=("$package")
-done < "$here/debian-packages.txt"
+read_package_list "$here/debian-packages.txt" packages
 apt_install "${packages[@]}"
