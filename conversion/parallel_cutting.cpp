@@ -43,7 +43,8 @@ class OrderedCutting {
     void run(CuttingWorkspace& own) {
         if (work(own, 0, 1, serial_blocks_) && cutters_ > 0) {
             if (auto offset = reader_.rest_offset()) {
-                at_offsets_.emplace(reader_.file(), *offset, reader_.block_size(),
+                at_offsets_.emplace(reader_.file(), *offset,
+                                    std::min(reader_.block_size(), offset_block_size),
                                     reader_.lone_lf_ends_line());
             }
             cut_on_threads(own);
@@ -58,8 +59,9 @@ class OrderedCutting {
     // it started share the blocks: the cutters learn their number only once all are there.
     void cut_on_threads(CuttingWorkspace& own) {
         std::vector<std::jthread> threads;
+        const unsigned wanted = at_offsets_ ? cutters_ : std::min(cutters_, max_cutters_in_turn);
         try {
-            for (unsigned i = 1; i < cutters_; ++i) {
+            for (unsigned i = 1; i < wanted; ++i) {
                 threads.emplace_back([this, i] {
                     CuttingWorkspace workspace;
                     work(workspace, serial_blocks_ + i, started_cutters(), no_limit);

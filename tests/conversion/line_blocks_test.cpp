@@ -258,6 +258,7 @@ TEST(BlocksAtOffsets, ReadsAFileAsItIsWhenItGrowsOrShrinks) {
         BlockReader reader(file, 64);
         LineBlock block;
         read_first_line(reader, block);
+        if (!file.reads_at_offsets()) GTEST_SKIP() << "this system reads files in turn only";
         ASSERT_TRUE(reader.rest_offset());
         write_file(path, c.now);
         const BlocksAtOffsets blocks(file, *reader.rest_offset(), 64, false);
