@@ -23,6 +23,12 @@ class InputFile {
 
     // Reads up to size bytes; 0 only at the end of the file.
     std::size_t read(char* data, std::size_t size);
+    // Whether read_at may be used: a regular file opened by name, whose offsets count from
+    // its start, and a system where reading at offsets was measured to pay.
+    bool reads_at_offsets() const noexcept;
+    // Reads up to size bytes from offset on, without moving the file's position, so that
+    // threads may read at once; fewer only at the end of the file.
+    std::size_t read_at(char* data, std::size_t size, unsigned long long offset);
     void close();
 
     // The size of a regular file when it was opened; 0 when not known.
@@ -38,7 +44,7 @@ class InputFile {
     InputFile(int descriptor, bool lockable);
 
     int descriptor_;
-    bool regular_;
+    bool regular_;  // a regular file opened by name
     unsigned long long device_ = 0;
     unsigned long long inode_ = 0;
     unsigned long long size_ = 0;

@@ -224,7 +224,7 @@ InputFile InputFile::open(const NamedFile& file) {
     if (S_ISDIR(info.st_mode)) throw FileFailure(5);
     bool regular = S_ISREG(info.st_mode);
     if (regular && !file.standard_stream) lock_or_refuse(descriptor, LOCK_SH);
-    InputFile input(guard.release(), regular);
+    InputFile input(guard.release(), regular && !file.standard_stream);
     input.device_ = info.st_dev;
     input.inode_ = info.st_ino;
     if (regular) input.size_ = static_cast<unsigned long long>(info.st_size);
@@ -241,6 +241,25 @@ std::size_t InputFile::read(char* data, std::size_t size) {
         if (count >= 0) return static_cast<std::size_t>(count);
         if (errno != EINTR) throw_system_error(errno);
     }
+}
+
+bool InputFile::reads_at_offsets() const noexcept {
+    return regular_;
+}
+
+std::size_t InputFile::read_at(char* data, std::size_t size, unsigned long long offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t count =
+            ::pread(descriptor_, data + done, size - done, static_cast<off_t>(offset + done));
+        if (count == 0) break;
+        if (count > 0) {
+            done += static_cast<std::size_t>(count);
+        } else if (errno != EINTR) {
+            throw_system_error(errno);
+        }
+    }
+    return done;
 }
 
 void InputFile::close() {

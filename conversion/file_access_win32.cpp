@@ -96,6 +96,28 @@ std::size_t InputFile::read(char* data, std::size_t size) {
     throw_last_error();
 }
 
+// Kept to reading in turn: reading at offsets was measured on Linux only.
+bool InputFile::reads_at_offsets() const noexcept {
+    return false;
+}
+
+std::size_t InputFile::read_at(char* data, std::size_t size, unsigned long long offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD count = 0;
+        if (!::ReadFile(handle_, data + done, chunk(size - done), &count, &at)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) break;
+            throw_last_error();
+        }
+        if (count == 0) break;
+        done += count;
+    }
+    return done;
+}
+
 void InputFile::close() {
     close_handle(handle_);
 }

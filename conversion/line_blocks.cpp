@@ -29,6 +29,7 @@ BlockReader::BlockReader(InputFile& file, std::size_t block_size, bool lone_lf_e
 
 bool BlockReader::next(LineBlock& block) {
     reserve(block);
+    block.start_ = 0;
     std::memcpy(block.data_.get(), carry_.data(), carry_.size());
     block.size_ = carry_.size();
     carry_.clear();
@@ -41,6 +42,7 @@ bool BlockReader::next(LineBlock& block) {
 
 std::string_view BlockReader::first_line_piece(LineBlock& block, bool& complete) {
     reserve(block);
+    block.start_ = 0;
     block.size_ = 0;
     if (input_done_ || read_into(block) == 0) {
         complete = true;
@@ -73,15 +75,21 @@ void BlockReader::reserve(LineBlock& block) {
     std::size_t wanted = carry_.size() + block_size_;
     std::size_t keep_up_to = 2 * std::max(wanted, default_block_size);
     if (block.capacity_ >= wanted && block.capacity_ <= keep_up_to) return;
-    resize(block, wanted);
+    block.resize(wanted);
 }
 
-void BlockReader::resize(LineBlock& block, std::size_t capacity) {
-    void* moved = std::realloc(block.data_.get(), capacity);
+void LineBlock::resize(std::size_t capacity) {
+    void* moved = std::realloc(data_.get(), capacity);
     if (moved == nullptr) throw std::bad_alloc();
-    (void)block.data_.release();
-    block.data_.reset(static_cast<char*>(moved));
-    block.capacity_ = capacity;
+    (void)data_.release();
+    data_.reset(static_cast<char*>(moved));
+    capacity_ = capacity;
+}
+
+// The carried bytes are the file's, but for LFs turned into CRs, which keeps their count.
+std::optional<unsigned long long> BlockReader::rest_offset() const {
+    if (input_done_ || !file_.reads_at_offsets()) return std::nullopt;
+    return bytes_read_ - carry_.size();
 }
 
 // Appends what the next read gives, up to a Ctrl-Z, less the LF of a CR LF split between
@@ -89,11 +97,14 @@ void BlockReader::resize(LineBlock& block, std::size_t capacity) {
 // block grown for a long line, so that no block holds more than a block's worth of lines
 // after the first.
 std::size_t BlockReader::read_into(LineBlock& block) {
-    if (block.size_ == block.capacity_) resize(block, block.capacity_ + block.capacity_ / 2 + 1);
+    if (block.size_ == block.capacity_) block.resize(block.capacity_ + block.capacity_ / 2 + 1);
     char* free_space = block.data_.get() + block.size_;
     std::size_t wanted = std::min(block.capacity_ - block.size_, block_size_);
     std::size_t count = file_.read(free_space, wanted);
-    if (lone_lf_ends_line_) end_lines_at_lone_lf(free_space, count);
+    bytes_read_ += count;
+    if (lone_lf_ends_line_ && count > 0) {
+        read_cr_last_ = end_lines_at_lone_lf(free_space, count, read_cr_last_);
+    }
     if (count == 0) input_done_ = true;
     if (auto* z = static_cast<char*>(std::memchr(free_space, ctrl_z, count))) {
         count = static_cast<std::size_t>(z - free_space);
@@ -105,22 +116,6 @@ std::size_t BlockReader::read_into(LineBlock& block) {
     }
     block.size_ += count;
     return count;
-}
-
-// Turns each LF of the bytes just read that does not follow a CR of the file into a CR.
-// A LF turned so is no CR for the LF after it: two lone LFs are two line ends.
-void BlockReader::end_lines_at_lone_lf(char* data, std::size_t count) noexcept {
-    if (count == 0) return;
-    char* const end = data + count;
-    const char* turned = nullptr;  // the last LF turned into a CR
-    for (char* lf = data; (lf = static_cast<char*>(std::memchr(lf, '\n', end - lf))); ++lf) {
-        const bool after_cr = lf == data ? read_cr_last_ : lf[-1] == '\r' && lf - 1 != turned;
-        if (!after_cr) {
-            *lf = '\r';
-            turned = lf;
-        }
-    }
-    read_cr_last_ = end[-1] == '\r' && end - 1 != turned;
 }
 
 // Ends the block after its last line end, if [scan_from, size) has one, and carries the
@@ -135,6 +130,20 @@ bool BlockReader::ends_a_line(LineBlock& block, std::size_t scan_from) {
     carry_.assign(data + end, block.size_ - end);
     block.size_ = end;
     return true;
+}
+
+bool end_lines_at_lone_lf(char* data, std::size_t count, bool cr_before) noexcept {
+    if (count == 0) return cr_before;
+    char* const end = data + count;
+    const char* turned = nullptr;  // the last LF turned into a CR
+    for (char* lf = data; (lf = static_cast<char*>(std::memchr(lf, '\n', end - lf))); ++lf) {
+        const bool after_cr = lf == data ? cr_before : lf[-1] == '\r' && lf - 1 != turned;
+        if (!after_cr) {
+            *lf = '\r';
+            turned = lf;
+        }
+    }
+    return end[-1] == '\r' && end - 1 != turned;
 }
 
 bool LineCursor::next(std::string_view& line) noexcept {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,19 +11,24 @@
 
 namespace vellaro {
 
-// A run of whole input lines with their line ends, as BlockReader fills it.
+// A run of whole input lines with their line ends, as BlockReader or BlocksAtOffsets fills
+// it: the bytes of its buffer from start_ to size_.
 class LineBlock {
   public:
-    std::string_view text() const noexcept { return {data_.get(), size_}; }
+    std::string_view text() const noexcept { return {data_.get() + start_, size_ - start_}; }
 
   private:
     friend class BlockReader;
+    friend class BlocksAtOffsets;
     struct FreeBuffer {
         void operator()(char* data) const noexcept;
     };
 
+    void resize(std::size_t capacity);
+
     std::unique_ptr<char, FreeBuffer> data_;
     std::size_t capacity_ = 0;
+    std::size_t start_ = 0;
     std::size_t size_ = 0;
 };
 
@@ -50,14 +56,21 @@ class BlockReader {
     std::string_view first_line_piece(LineBlock& block, bool& complete);
     std::string_view lines_after_first() const noexcept { return lines_after_first_; }
 
+    // Where in the file the lines that next() would give next start, so that the rest may be
+    // read at offsets (BlocksAtOffsets); nothing once the input's end was read, or where the
+    // file cannot be read at offsets.
+    std::optional<unsigned long long> rest_offset() const;
+    std::size_t block_size() const noexcept { return block_size_; }
+    InputFile& file() const noexcept { return file_; }
+    bool lone_lf_ends_line() const noexcept { return lone_lf_ends_line_; }
+
   private:
     void reserve(LineBlock& block);
-    static void resize(LineBlock& block, std::size_t capacity);
     std::size_t read_into(LineBlock& block);
-    void end_lines_at_lone_lf(char* data, std::size_t count) noexcept;
     bool ends_a_line(LineBlock& block, std::size_t scan_from);
 
     InputFile& file_;
+    unsigned long long bytes_read_ = 0;  // from the file, before anything is taken out
     std::size_t block_size_;
     std::string carry_;  // the start of a line whose end was not read yet
     bool input_done_ = false;
@@ -66,6 +79,11 @@ class BlockReader {
     bool read_cr_last_ = false;  // the last byte read from the file was a CR
     std::string_view lines_after_first_;
 };
+
+// Turns each LF of data that does not follow a CR of the file into a CR, as lone_lf_ends_line
+// asks; cr_before tells whether the byte before data was a CR. A LF turned so is no CR for the
+// LF after it: two lone LFs are two line ends. Gives whether the last byte is a CR of the file.
+bool end_lines_at_lone_lf(char* data, std::size_t count, bool cr_before) noexcept;
 
 // The lines of a block's text, without their line ends.
 class LineCursor {

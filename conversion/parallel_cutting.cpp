@@ -1,5 +1,6 @@
 #include "parallel_cutting.h"
 
+#include "blocks_at_offsets.h"
 #include "vellaro/cores.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -35,10 +37,12 @@ class JoinedThread {
     std::thread thread_;
 };
 
-// Blocks are numbered in file order. The first serial_blocks are taken one after the other
-// by the calling thread; after them cutter i of n takes blocks serial_blocks + i, + i + n
-// and so on. Two turns pass from block to block: reading, and folding. Whoever holds a turn
-// does its work without the lock; the lock only guards the turns and the end of the work.
+// Blocks are numbered in file order. The first serial_blocks (one at least: the lines read
+// with the first line) are taken one after the other by the calling thread; after them
+// cutter i of n takes blocks serial_blocks + i, + i + n and so on. Two turns pass from block
+// to block: reading, and folding. Whoever holds a turn does its work without the lock; the
+// lock only guards the turns and the end of the work. Where the rest of the file can be read
+// at offsets, each cutter reads its blocks at once, out of turn, and only folding waits.
 class OrderedCutting {
   public:
     OrderedCutting(BlockReader& reader, std::string_view first_lines, const Layout& layout,
@@ -50,11 +54,18 @@ class OrderedCutting {
           kernel_(kernel),
           fold_(fold),
           cutters_(cutters),
-          serial_blocks_(cutters == 0 ? no_limit : serial_blocks),
+          serial_blocks_(cutters == 0 ? no_limit : std::max(serial_blocks, 1u)),
           note_order_(note_order) {}
 
     void run(CuttingWorkspace& own) {
-        if (work(own, 0, 1, serial_blocks_) && cutters_ > 0) cut_on_threads(own);
+        if (work(own, 0, 1, serial_blocks_) && cutters_ > 0) {
+            if (auto offset = reader_.rest_offset()) {
+                at_offsets_.emplace(reader_.file(), *offset,
+                                    std::min(reader_.block_size(), offset_block_size),
+                                    reader_.lone_lf_ends_line());
+            }
+            cut_on_threads(own);
+        }
         if (failure_) std::rethrow_exception(failure_);
     }
 
@@ -65,8 +76,9 @@ class OrderedCutting {
     // it started share the blocks: the cutters learn their number only once all are there.
     void cut_on_threads(CuttingWorkspace& own) {
         std::vector<JoinedThread> threads;
+        const unsigned wanted = at_offsets_ ? cutters_ : std::min(cutters_, max_cutters_in_turn);
         try {
-            for (unsigned i = 1; i < cutters_; ++i) {
+            for (unsigned i = 1; i < wanted; ++i) {
                 threads.emplace_back([this, i] {
                     CuttingWorkspace workspace;
                     work(workspace, serial_blocks_ + i, started_cutters(), no_limit);
@@ -102,11 +114,16 @@ class OrderedCutting {
             for (; number < limit; number += stride) {
                 std::string_view text;
                 std::exception_ptr failure;
-                if (!read_in_turn(number, workspace.block, text, failure)) return false;
+                bool last = false;
+                if (at_offsets_) {
+                    read_at_offset(number, workspace.block, text, failure, last);
+                } else if (!read_in_turn(number, workspace.block, text, failure)) {
+                    return false;
+                }
                 workspace.ticks.clear();
                 if (!failure) cut(text, workspace.ticks, failure);
                 workspace.order = note_order_ ? order_of(workspace.ticks) : TickOrder{};
-                if (!fold_in_turn(number, workspace, failure)) return false;
+                if (!fold_in_turn(number, workspace, failure, last)) return false;
             }
             return true;
         } catch (...) {
@@ -138,6 +155,18 @@ class OrderedCutting {
         return got;
     }
 
+    // Gives the text of block `number` read at its offset, or the failure of reading it;
+    // `last` when the input ends in it.
+    void read_at_offset(std::uint64_t number, LineBlock& block, std::string_view& text,
+                        std::exception_ptr& failure, bool& last) const {
+        try {
+            last = at_offsets_->read(number - serial_blocks_, block);
+            text = block.text();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
     void cut(std::string_view text, std::vector<Tick>& ticks, std::exception_ptr& failure) const {
         try {
             kernel_.cut_lines(layout_, text, ticks);
@@ -146,18 +175,19 @@ class OrderedCutting {
         }
     }
 
-    // Folds the ticks and ends the work at a failure; false if it ended.
-    bool fold_in_turn(std::uint64_t number, const CuttingWorkspace& cut,
-                      std::exception_ptr failure) {
+    // Folds the ticks and ends the work at a failure or after the last block; false if it
+    // ended. Blocks read at offsets after the last are never folded.
+    bool fold_in_turn(std::uint64_t number, const CuttingWorkspace& cut, std::exception_ptr failure,
+                      bool last) {
         if (!wait_for(fold_turn_, number)) return false;
         try {
             if (!cut.ticks.empty()) fold_(cut.ticks, cut.order);
         } catch (...) {
             failure = std::current_exception();  // comes before anything later in the block
         }
-        if (failure) stop(failure);
+        if (failure || last) stop(failure);
         pass(fold_turn_, number);
-        return !failure;
+        return !failure && !last;
     }
 
     // False if the work was stopped instead. A turn usually comes within microseconds: it
@@ -221,7 +251,8 @@ class OrderedCutting {
     const unsigned cutters_;
     const std::uint64_t serial_blocks_;
     const bool note_order_;
-    bool reading_done_ = false;  // used only by the holder of the reading turn
+    bool reading_done_ = false;                  // used only by the holder of the reading turn
+    std::optional<BlocksAtOffsets> at_offsets_;  // set before the cutters start
 
     std::mutex mutex_;
     std::condition_variable turn_passed_;

@@ -1,12 +1,14 @@
 // The line reader, and the block reader with its line cursor, against the plain reading of
 // the text-file rules, with block sizes small enough that CR, LF and Ctrl-Z fall on every
-// block boundary.
+// block boundary; then blocks read at offsets against the block reader, with and without
+// lone LFs as line ends.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "check.h"
+#include "conversion/blocks_at_offsets.h"
 #include "conversion/line_blocks.h"
 #include "memory_file.h"
 #include "reference_lines.h"
@@ -45,6 +47,34 @@ std::vector<std::string> read_all_in_blocks(BlockReader& reader) {
     return lines;
 }
 
+// As cutters read a regular file: `serial` blocks in turn after the first line, then every
+// block at its offset until one where the input ends.
+std::vector<std::string> read_all_at_offsets(InputFile& file, std::size_t block_size,
+                                             unsigned serial, bool lone_lf) {
+    BlockReader reader(file, block_size, lone_lf);
+    LineBlock block;
+    std::vector<std::string> lines;
+    auto take = [&](std::string_view text) {
+        LineCursor cursor(text);
+        for (std::string_view line; cursor.next(line);) lines.emplace_back(line);
+    };
+    for (unsigned i = 0; i < serial && reader.next(block); ++i) take(block.text());
+    const auto offset = reader.rest_offset();
+    if (!offset) {
+        while (reader.next(block)) take(block.text());
+    } else {
+        const BlocksAtOffsets blocks(file, *offset, block_size, lone_lf);
+        std::uint64_t k = 0;
+        for (bool last = false; !last; ++k) {
+            last = blocks.read(k, block);
+            take(block.text());
+            if (k > file.size_when_opened() + 2) property_failed("no block ends the input");
+        }
+    }
+    if (lines.empty()) lines.emplace_back();  // the first line of an empty input
+    return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,6 +107,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         property_failed("input " + printable(input) + " blocks of " + std::to_string(block_size) +
                         "\n read:     " + describe(in_blocks) +
                         "\n expected: " + describe(expected));
+    }
+
+    // The first line is cut from the blocks read in turn, as a run reads it.
+    const unsigned serial = 1 + static_cast<unsigned>(size % 3);
+    for (bool lone_lf : {false, true}) {
+        InputFile in_turn = InputFile::open(file.named_file());
+        BlockReader reader(in_turn, block_size, lone_lf);
+        const std::vector<std::string> wanted = read_all_in_blocks(reader);
+        InputFile at_offsets = InputFile::open(file.named_file());
+        const std::vector<std::string> read =
+            read_all_at_offsets(at_offsets, block_size, serial, lone_lf);
+        if (read != wanted) {
+            property_failed("input " + printable(input) + " blocks of " +
+                            std::to_string(block_size) + " at offsets after " +
+                            std::to_string(serial) + (lone_lf ? ", lone LF" : "") +
+                            "\n read:     " + describe(read) + "\n expected: " + describe(wanted));
+        }
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/blocks_at_offsets.h"
 #include "tests/support/line_reader.h"
 #include "tests/support/test_files.h"
 
@@ -39,6 +40,44 @@ Lines read_by_block(const std::string& path, std::size_t block_size, bool lone_l
         EXPECT_FALSE(block.text().empty());
         cursor = LineCursor(block.text());
     }
+}
+
+// The lines as cutters read them from a regular file: the first line and `serial` blocks
+// in turn, then every block at its offset, until one where the input ends.
+Lines read_at_offsets(InputFile& file, std::size_t block_size, int serial, bool lone_lf = false) {
+    BlockReader reader(file, block_size, lone_lf);
+    LineBlock block;
+    Lines lines{read_first_line(reader, block)};
+    std::string_view line;
+    for (LineCursor cursor(reader.lines_after_first()); cursor.next(line);)
+        lines.emplace_back(line);
+    for (int i = 0; i < serial; ++i) {
+        if (!reader.next(block)) return lines;
+        for (LineCursor cursor(block.text()); cursor.next(line);) lines.emplace_back(line);
+    }
+    const auto offset = reader.rest_offset();
+    if (!offset) {
+        while (reader.next(block)) {
+            for (LineCursor cursor(block.text()); cursor.next(line);) lines.emplace_back(line);
+        }
+        return lines;
+    }
+    const BlocksAtOffsets blocks(file, *offset, block_size, lone_lf);
+    // Enough blocks for the file to grow to twice its size while read.
+    const std::uint64_t most = 2 * file.size_when_opened() / block_size + 3;
+    for (std::uint64_t k = 0; k < most; ++k) {
+        const bool last = blocks.read(k, block);
+        for (LineCursor cursor(block.text()); cursor.next(line);) lines.emplace_back(line);
+        if (last) return lines;
+    }
+    ADD_FAILURE() << "no block ended the input";
+    return lines;
+}
+
+Lines read_at_offsets(const std::string& path, std::size_t block_size, int serial,
+                      bool lone_lf = false) {
+    InputFile file = InputFile::open(NamedFile{path});
+    return read_at_offsets(file, block_size, serial, lone_lf);
 }
 
 const std::string nul("a\0b", 3);
@@ -86,6 +125,10 @@ TEST(BlockReader, GivesTheLinesOfTheLineReaderWhateverTheBlockSize) {
         for (std::size_t block : {1, 2, 3, 4, 7, 1 << 17}) {
             EXPECT_EQ(read_by_block(path, block), expected)
                 << "input '" << input << "', block " << block;
+            for (int serial : {0, 1}) {
+                EXPECT_EQ(read_at_offsets(path, block, serial), expected)
+                    << "input '" << input << "', block " << block << " at offsets after " << serial;
+            }
         }
     }
 }
@@ -120,6 +163,8 @@ TEST(BlockReader, ReadsALoneLfAsTheLineEndOfACrLfCopy) {
         for (std::size_t block : {1, 2, 3, 4, 7, 64, 1 << 17}) {
             EXPECT_EQ(read_by_block(path, block, true), expected)
                 << "input '" << input << "', block " << block;
+            EXPECT_EQ(read_at_offsets(path, block, 0, true), expected)
+                << "input '" << input << "', block " << block << " at offsets";
         }
     }
 }
@@ -137,6 +182,7 @@ TEST(BlockReader, SplitsLinesAcrossReadsAsTheLineReaderDoes) {
     const Lines expected = read_by_line(path);
     for (std::size_t block = 1; block <= 70; ++block) {
         EXPECT_EQ(read_by_block(path, block), expected) << "block " << block;
+        EXPECT_EQ(read_at_offsets(path, block, 2), expected) << "block " << block << " at offsets";
     }
 }
 
@@ -147,6 +193,9 @@ TEST(BlockReader, HoldsLinesLongerThanItsBlock) {
     const std::string path = dir.file("in.txt");
     write_file(path, "head\r\n" + longest + "\r\ntail\r\nend");
     EXPECT_EQ(read_by_block(path, 4096), (Lines{"head", longest, "tail", "end"}));
+    for (int serial : {0, 1}) {
+        EXPECT_EQ(read_at_offsets(path, 4096, serial), (Lines{"head", longest, "tail", "end"}));
+    }
 }
 
 // The lines cut at once stay few, whatever came before them.
@@ -168,6 +217,65 @@ TEST(BlockReader, HoldsAtMostABlockOfTextAfterTheFirstLineOfABlock) {
         total += block.text().size();
     }
     EXPECT_EQ(total, input.size());
+}
+
+// An input that ends at a Ctrl-Z ends there for every block after it, whatever they hold.
+TEST(BlocksAtOffsets, EveryBlockAfterACtrlZIsPastTheInputsEnd) {
+    std::string input = "head\r\n";
+    for (int i = 0; i < 50; ++i) input += "line\r\n";
+    input += "\x1a";
+    for (int i = 0; i < 500; ++i) input += "after\r\n";
+    TempDir dir;
+    const std::string path = dir.file("in.txt");
+    write_file(path, input);
+    const Lines expected = read_by_line(path);
+    ASSERT_EQ(expected.size(), 51u);
+    for (std::size_t block : {1, 3, 6, 64}) {
+        EXPECT_EQ(read_at_offsets(path, block, 0), expected) << "block " << block;
+    }
+}
+
+// A file that grows or shrinks after its first line was read: every block is read at its
+// offset after the change, so the lines are those of the file as it is then, as long as
+// the change comes after what was read in turn.
+TEST(BlocksAtOffsets, ReadsAFileAsItIsWhenItGrowsOrShrinks) {
+    std::string input = "head\r\n";
+    for (int i = 0; i < 400; ++i) input += "line " + std::to_string(i) + "\r\n";
+    TempDir dir;
+    const std::string path = dir.file("in.txt");
+    const std::string more = "more\r\nlast";
+    const struct {
+        std::string now;
+    } cases[] = {
+        {input + more},
+        {input.substr(0, input.size() / 2)},
+        {input.substr(0, 3)},  // before the lines read in turn: no crash is all
+        {""},
+    };
+    for (const auto& c : cases) {
+        write_file(path, input);
+        InputFile file = InputFile::open(NamedFile{path});
+        BlockReader reader(file, 64);
+        LineBlock block;
+        read_first_line(reader, block);
+        if (!file.reads_at_offsets()) GTEST_SKIP() << "this system reads files in turn only";
+        ASSERT_TRUE(reader.rest_offset());
+        write_file(path, c.now);
+        const BlocksAtOffsets blocks(file, *reader.rest_offset(), 64, false);
+        Lines lines{"head"};
+        std::string_view line;
+        for (LineCursor cursor(reader.lines_after_first()); cursor.next(line);) {
+            lines.emplace_back(line);
+        }
+        for (std::uint64_t k = 0; k < 100; ++k) {
+            const bool last = blocks.read(k, block);
+            for (LineCursor cursor(block.text()); cursor.next(line);) lines.emplace_back(line);
+            if (last) break;
+        }
+        if (c.now.size() > 64) {
+            EXPECT_EQ(lines, read_by_line(path)) << c.now.size() << " bytes";
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "conversion/bar_builder.h"
+#include "conversion/cutting/kernel.h"
 #include "conversion/input_ticks.h"
 #include "tests/support/line_reader.h"
 #include "tests/support/scripted_host.h"
@@ -68,13 +69,21 @@ std::ostream& operator<<(std::ostream& out, const Threads& threads) {
     return out << threads.cutters << " cutters after " << threads.serial_blocks << " serial blocks";
 }
 
+// How a run reads beside its blocks and threads.
+struct Reading {
+    const CuttingKernel* kernel = nullptr;  // the best
+    bool lone_lf_ends_line = false;
+};
+
 // What a run folds, reading the input as a run does. The fold fails at tick number
 // fold_fails_at, if given.
 Folded in_blocks(const std::string& path, std::uint8_t code, char separator, std::size_t block_size,
-                 Threads threads, long fold_fails_at = -1) {
+                 Threads threads, long fold_fails_at = -1, Reading reading = {}) {
     EXPECT_EQ(separator, layout_of_code(code).separator);
     InputFile file = InputFile::open(NamedFile{path});
     RunOptions options;
+    options.kernel = reading.kernel;
+    options.lone_lf_ends_line = reading.lone_lf_ends_line;
     options.block_size = block_size;
     options.cutters = threads.cutters;
     options.serial_blocks = threads.serial_blocks;
@@ -114,7 +123,7 @@ std::string ticker_input(int lines) {
     return text;
 }
 
-const Threads thread_counts[] = {{0}, {1}, {2}, {3}, {4}, {2, 1}, {2, 3}, {3, 8}};
+const Threads thread_counts[] = {{0}, {1}, {2}, {3}, {4}, {2, 1}, {2, 3}, {3, 8}, {8, 1}};
 const std::size_t block_sizes[] = {1, 5, 64, 1000, 1 << 17};
 
 TEST(CutAndFold, FoldsEveryTickInFileOrder) {
@@ -123,10 +132,12 @@ TEST(CutAndFold, FoldsEveryTickInFileOrder) {
     write_file(path, ticker_input(3000));
     const Folded expected = line_by_line(path, 2, ',');
     ASSERT_EQ(expected.ticks.size(), 3000u);
-    for (std::size_t block : block_sizes) {
-        for (Threads threads : thread_counts) {
-            EXPECT_EQ(in_blocks(path, 2, ',', block, threads), expected)
-                << "block " << block << ", " << threads;
+    for (const CuttingKernel* kernel : supported_kernels()) {
+        for (std::size_t block : block_sizes) {
+            for (Threads threads : thread_counts) {
+                EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, {kernel}), expected)
+                    << kernel->name << ", block " << block << ", " << threads;
+            }
         }
     }
 }
@@ -144,10 +155,13 @@ TEST(CutAndFold, EndsAtTheFirstFailingLineWithEveryTickBeforeIt) {
         write_file(path, input);
         const Folded expected = line_by_line(path, 2, ',');
         ASSERT_EQ(expected.failure, "'1,5x' is not a valid floating point value");
-        for (std::size_t block : block_sizes) {
-            for (Threads threads : thread_counts) {
-                EXPECT_EQ(in_blocks(path, 2, ',', block, threads), expected)
-                    << "bad line at " << line_start << ", block " << block << ", " << threads;
+        for (const CuttingKernel* kernel : supported_kernels()) {
+            for (std::size_t block : block_sizes) {
+                for (Threads threads : thread_counts) {
+                    EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, {kernel}), expected)
+                        << kernel->name << ", bad line at " << line_start << ", block " << block
+                        << ", " << threads;
+                }
             }
         }
     }
@@ -174,6 +188,57 @@ TEST(CutAndFold, InputsWithoutDataLines) {
         write_file(path, input);
         for (Threads threads : thread_counts) {
             EXPECT_EQ(in_blocks(path, 2, ',', 3, threads), Folded{}) << threads;
+        }
+    }
+}
+
+// The file with a CR put before each LF that does not follow a CR.
+std::string with_cr_lf(const std::string& text) {
+    std::string copy;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) copy += '\r';
+        copy += text[i];
+    }
+    return copy;
+}
+
+// Lines that blocks read at their offsets must find the ends of on their own.
+TEST(CutAndFold, LineEndsWhereBlocksMeet) {
+    const std::string good = ticker_input(600);
+    const std::string long_name(5000, 'N');  // a data line over many blocks
+    const std::size_t early = good.find('\n', 300) + 1;
+    std::string lone_lf;  // LF line ends but for the CR LF of the first line and a few lone CRs
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        if (good[i] != '\r' || i < 10 || i + 1 == good.size() || good[i + 1] != '\n') {
+            lone_lf += good[i];
+        }
+    }
+    const struct {
+        const char* what;
+        std::string input;
+        bool lone_lf_ends_line;
+    } cases[] = {
+        {"long line", good + long_name + "\tD\t0930\t1\t1\r\n" + good.substr(10), false},
+        {"Ctrl-Z", good.substr(0, early) + "\x1a" + good.substr(early) + "bad\r\n", false},
+        {"lone LF", lone_lf, true},
+    };
+    TempDir dir;
+    const std::string path = dir.file("in.txt");
+    const std::string copy = dir.file("copy.txt");
+    for (const auto& c : cases) {
+        write_file(path, c.input);
+        write_file(copy, c.lone_lf_ends_line ? with_cr_lf(c.input) : c.input);
+        const Folded expected = line_by_line(copy, 2, ',');
+        ASSERT_EQ(expected.failure, "") << c.what;
+        ASSERT_GT(expected.ticks.size(), 10u) << c.what;
+        for (const CuttingKernel* kernel : supported_kernels()) {
+            for (std::size_t block : {1, 5, 64, 1000}) {
+                for (Threads threads : {Threads{2}, Threads{8, 1}}) {
+                    const Reading reading{kernel, c.lone_lf_ends_line};
+                    EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, reading), expected)
+                        << c.what << ", " << kernel->name << ", block " << block << ", " << threads;
+                }
+            }
         }
     }
 }

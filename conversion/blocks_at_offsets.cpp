@@ -1,0 +1,97 @@
+#include "blocks_at_offsets.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace vellaro {
+namespace {
+constexpr char ctrl_z = 26;
+constexpr std::size_t more_needed = ~std::size_t{0};
+constexpr std::size_t copy_alignment = 64;
+
+// Room for size bytes more. A block grown for a long line is brought back to size at the
+// next block, so that one long line does not stay costly for the rest of the run.
+std::size_t grown_capacity(std::size_t capacity, std::size_t wanted) {
+    return std::max(wanted, capacity + capacity / 2);
+}
+}  // namespace
+
+bool BlocksAtOffsets::read(std::uint64_t k, LineBlock& block) const {
+    const unsigned long long offset = start_ + k * block_size_;
+    // The bytes before the block's offset tell whether a line starts right at it.
+    const std::size_t before = static_cast<std::size_t>(std::min<unsigned long long>(offset, 2));
+    const unsigned long long read_from = offset - before;
+    const std::size_t wanted = copy_alignment + before + block_size_;
+    const std::size_t keep_up_to = 2 * std::max(wanted, default_block_size);
+    if (block.capacity_ < wanted || block.capacity_ > keep_up_to) block.resize(wanted);
+    // The system copies a file's bytes several times faster to memory at the same place in
+    // a cache line as they are in the file.
+    const std::size_t origin =
+        (read_from - reinterpret_cast<std::uintptr_t>(block.data_.get())) % copy_alignment;
+    block.start_ = block.size_ = origin;  // what line_start may look back to
+    bool at_end = fill(block, read_from, before + block_size_);
+    const std::size_t own = origin + before;  // the block's offset, in the buffer
+    const std::size_t next = own + block_size_;
+    const std::size_t first = line_start(block, own, at_end);
+    if (first == more_needed || first >= next) {
+        block.start_ = block.size_;  // a line from an earlier block goes on past this one
+        return at_end;
+    }
+    // The last line goes on to where the next block's first line starts: usually a few
+    // bytes on, so the reads past the block start small.
+    std::size_t from = next;
+    std::size_t end;
+    for (std::size_t step = 4096; (end = line_start(block, from, at_end)) == more_needed;
+         step = std::min(2 * step, block_size_)) {
+        from = block.size_;  // its last byte, a CR, is looked at again with the one after
+        at_end = fill(block, read_from + (block.size_ - origin), step);
+    }
+    const bool input_ends = at_end && end == block.size_;
+    block.start_ = first;
+    block.size_ = end;
+    // A line starts at `first`, so no CR of the file comes right before a LF there.
+    if (lone_lf_ends_line_) {
+        (void)end_lines_at_lone_lf(block.data_.get() + first, end - first, false);
+    }
+    return input_ends;
+}
+
+// Appends up to count bytes read at offset, up to a Ctrl-Z; true if the input ends in them.
+bool BlocksAtOffsets::fill(LineBlock& block, unsigned long long offset, std::size_t count) const {
+    if (block.capacity_ - block.size_ < count) {
+        block.resize(grown_capacity(block.capacity_, block.size_ + count));
+    }
+    char* free_space = block.data_.get() + block.size_;
+    std::size_t got = file_.read_at(free_space, count, offset);
+    bool at_end = got < count;
+    if (auto* z = static_cast<char*>(std::memchr(free_space, ctrl_z, got))) {
+        got = static_cast<std::size_t>(z - free_space);
+        at_end = true;
+    }
+    block.size_ += got;
+    return at_end;
+}
+
+// The first place at or after `from` in the block where a line starts: after a CR that no
+// LF follows, after a CR LF, and with lone_lf_ends_line after any LF. The block's end, if
+// the input ends (at_end) before one; more_needed if the bytes read cannot tell yet.
+std::size_t BlocksAtOffsets::line_start(const LineBlock& block, std::size_t from,
+                                        bool at_end) const noexcept {
+    if (from == block.start_) return from;  // the start of the file
+    const char* data = block.data_.get();
+    const std::size_t size = block.size_;
+    for (std::size_t i = from - 1; i < size; ++i) {
+        if (data[i] == '\r') {
+            if (i + 1 == size) break;
+            return data[i + 1] == '\n' ? i + 2 : i + 1;
+        }
+        // Only the first byte looked at can be the LF of a CR LF not seen above.
+        if (data[i] == '\n' && (lone_lf_ends_line_ || (i > block.start_ && data[i - 1] == '\r'))) {
+            return i + 1;
+        }
+    }
+    return at_end ? size : more_needed;
+}
+
+}  // namespace vellaro
