@@ -13,6 +13,7 @@ namespace vellaro {
 namespace {
 
 using testing::TempDir;
+using testing::with_cr_lf;
 using testing::write_file;
 using Lines = std::vector<std::string>;
 
@@ -131,16 +132,6 @@ TEST(BlockReader, GivesTheLinesOfTheLineReaderWhateverTheBlockSize) {
             }
         }
     }
-}
-
-// The file with a CR put before each LF that does not follow a CR.
-std::string with_cr_lf(const std::string& text) {
-    std::string copy;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) copy += '\r';
-        copy += text[i];
-    }
-    return copy;
 }
 
 // Read with a lone LF as a line end, a file gives the lines of its CR LF copy: two lone LFs

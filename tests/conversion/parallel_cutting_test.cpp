@@ -23,6 +23,7 @@ namespace vellaro {
 namespace {
 
 using testing::TempDir;
+using testing::with_cr_lf;
 using testing::write_file;
 
 struct Folded {
@@ -190,16 +191,6 @@ TEST(CutAndFold, InputsWithoutDataLines) {
             EXPECT_EQ(in_blocks(path, 2, ',', 3, threads), Folded{}) << threads;
         }
     }
-}
-
-// The file with a CR put before each LF that does not follow a CR.
-std::string with_cr_lf(const std::string& text) {
-    std::string copy;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) copy += '\r';
-        copy += text[i];
-    }
-    return copy;
 }
 
 // Lines that blocks read at their offsets must find the ends of on their own.

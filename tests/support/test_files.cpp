@@ -43,4 +43,13 @@ std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string with_cr_lf(const std::string& text) {
+    std::string copy;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) copy += '\r';
+        copy += text[i];
+    }
+    return copy;
+}
+
 }  // namespace vellaro::testing

@@ -25,4 +25,8 @@ class TempDir {
 void write_file(const std::string& path, std::string_view bytes);
 std::string read_file(const std::string& path);
 
+// The text with a CR put before each LF that does not follow a CR: what a file with LF
+// line ends reads as with a lone LF taken for a line end.
+std::string with_cr_lf(const std::string& text);
+
 }  // namespace vellaro::testing
