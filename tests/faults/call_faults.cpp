@@ -19,6 +19,7 @@ int __real_fstat(int descriptor, struct stat* info);
 int __real_flock(int descriptor, int operation);
 int __real_ftruncate(int descriptor, off_t length);
 int __real_rename(const char* from, const char* to);
+ssize_t __real_pread(int descriptor, void* data, size_t size, off_t offset);
 }
 
 namespace vellaro::faults::calls {
@@ -76,8 +77,8 @@ size_t shortened(size_t size) {
 }  // namespace
 
 const char* call_name(Call call) {
-    static constexpr const char* names[] = {"open",  "read",  "write",     "close",
-                                            "fstat", "flock", "ftruncate", "rename"};
+    static constexpr const char* names[] = {"open",  "read",      "write",  "close", "fstat",
+                                            "flock", "ftruncate", "rename", "pread"};
     return names[static_cast<std::size_t>(call)];
 }
 
@@ -167,6 +168,13 @@ int __wrap_ftruncate(int descriptor, off_t length) {
     auto verdict = next(Call::ftruncate);
     if (verdict.fail) return vellaro::faults::calls::failed(verdict.error);
     return __real_ftruncate(descriptor, length);
+}
+
+ssize_t __wrap_pread(int descriptor, void* data, size_t size, off_t offset) {
+    auto verdict = next(Call::pread);
+    if (verdict.fail) return vellaro::faults::calls::failed(verdict.error);
+    if (verdict.shorten) size = vellaro::faults::calls::shortened(size);
+    return __real_pread(descriptor, data, size, offset);
 }
 
 int __wrap_rename(const char* from, const char* to) {

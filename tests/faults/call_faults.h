@@ -9,8 +9,8 @@
 // the C library) come here first; nothing changes until a plan is armed.
 namespace vellaro::faults::calls {
 
-enum class Call { open, read, write, close, fstat, flock, ftruncate, rename };
-constexpr std::size_t call_kinds = 8;
+enum class Call { open, read, write, close, fstat, flock, ftruncate, rename, pread };
+constexpr std::size_t call_kinds = 9;
 
 const char* call_name(Call call);
 
@@ -18,7 +18,7 @@ const char* call_name(Call call);
 using Counts = std::array<long, call_kinds>;
 
 // The `number`-th call (from 1) of its kind fails with `error`, or, when `error` is 0,
-// moves only half of its bytes (read and write only).
+// moves only half of its bytes (read, pread and write only).
 struct Injected {
     Call call;
     long number;

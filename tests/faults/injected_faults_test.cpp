@@ -100,12 +100,14 @@ std::vector<int> faults_of(Call call) {
             return {EWOULDBLOCK, ENOLCK};
         case Call::rename:
             return {EIO, ENOSPC};
+        case Call::pread:
+            return {EIO, EINTR, short_transfer};
     }
     return {};
 }
 
-const Call all_calls[] = {Call::open,  Call::read,  Call::write,     Call::close,
-                          Call::fstat, Call::flock, Call::ftruncate, Call::rename};
+const Call all_calls[] = {Call::open,  Call::read,      Call::write,  Call::close, Call::fstat,
+                          Call::flock, Call::ftruncate, Call::rename, Call::pread};
 
 // The Windows code shown for a failure, as a Windows program would get it.
 int shown_code(int error) {
@@ -316,6 +318,30 @@ TEST_P(InjectedFaults, LaterFailureOfTheCleanUpIsShown) {
         if (HasFatalFailure()) return;
         expect_failure(outcome, c.code, c.box_shown, c.about_output);
         EXPECT_TRUE(faultless_.starts_with(output()));
+    }
+}
+
+// A long input, read at offsets by several threads after its first blocks: a read that fails
+// there, the first or one in the middle, ends the run as a failed read in turn would, with
+// the bars of the blocks before it (the window) or the old output (the command) kept. The
+// last read may be a thread's look past the end of the input, which no line depends on.
+TEST_P(InjectedFaults, AReadAtAnOffsetThatFailsEndsTheRun) {
+    const std::size_t header_end = input_.find('\n') + 1;
+    const std::string lines = input_.substr(header_end);
+    while (input_.size() < (4u << 20)) input_ += lines;
+    write_file(settings_.input, input_);
+    faultless_ = converted(input_, settings_.period, settings_.last_bar);
+    const Outcome counting = run({});
+    ASSERT_TRUE(counting.child_ended_cleanly);
+    const long reads = counting.calls[static_cast<std::size_t>(Call::pread)];
+    if (reads == 0) GTEST_SKIP() << "one core: no block is read at an offset";
+    for (long number : {1L, (reads + 1) / 2}) {
+        for (int error : faults_of(Call::pread)) {
+            Injected fault{Call::pread, number, error};
+            SCOPED_TRACE(describe(fault));
+            expect_outcome(fault, run({fault}));
+            if (HasFatalFailure()) return;
+        }
     }
 }
 
