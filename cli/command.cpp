@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <istream>
 #include <ostream>
 #include <thread>
@@ -192,11 +191,11 @@ std::string summary_line(const std::string& input, const RunReport& report, doub
     } else {
         line += "nessuna quotazione";
     }
-    char time[32];
-    std::snprintf(time, sizeof time, ", in %.3f s", seconds);
-    line += time;
-    std::replace(line.end() - static_cast<std::ptrdiff_t>(std::strlen(time)), line.end(), '.', ',');
-    return line;
+    char taken[32];
+    std::snprintf(taken, sizeof taken, "%.3f", seconds);
+    std::string shown_seconds = taken;
+    std::replace(shown_seconds.begin(), shown_seconds.end(), '.', ',');  // Italian decimals
+    return line + ", in " + shown_seconds + " s";
 }
 
 RunOptions run_options_for(const Options& options, SeparatorUse separator_use) {

@@ -6,15 +6,8 @@
 
 namespace vellaro {
 namespace {
-constexpr char ctrl_z = 26;
 constexpr std::size_t more_needed = ~std::size_t{0};
 constexpr std::size_t copy_alignment = 64;
-
-// Room for size bytes more. A block grown for a long line is brought back to size at the
-// next block, so that one long line does not stay costly for the rest of the run.
-std::size_t grown_capacity(std::size_t capacity, std::size_t wanted) {
-    return std::max(wanted, capacity + capacity / 2);
-}
 }  // namespace
 
 bool BlocksAtOffsets::read(std::uint64_t k, LineBlock& block) const {
@@ -23,8 +16,7 @@ bool BlocksAtOffsets::read(std::uint64_t k, LineBlock& block) const {
     const std::size_t before = static_cast<std::size_t>(std::min<unsigned long long>(offset, 2));
     const unsigned long long read_from = offset - before;
     const std::size_t wanted = copy_alignment + before + block_size_;
-    const std::size_t keep_up_to = 2 * std::max(wanted, default_block_size);
-    if (block.capacity_ < wanted || block.capacity_ > keep_up_to) block.resize(wanted);
+    block.fit(wanted);
     // The system copies a file's bytes several times faster to memory at the same place in
     // a cache line as they are in the file.
     const std::size_t origin =
@@ -59,9 +51,7 @@ bool BlocksAtOffsets::read(std::uint64_t k, LineBlock& block) const {
 
 // Appends up to count bytes read at offset, up to a Ctrl-Z; true if the input ends in them.
 bool BlocksAtOffsets::fill(LineBlock& block, unsigned long long offset, std::size_t count) const {
-    if (block.capacity_ - block.size_ < count) {
-        block.resize(grown_capacity(block.capacity_, block.size_ + count));
-    }
+    block.grow_for(block.size_ + count);
     char* free_space = block.data_.get() + block.size_;
     std::size_t got = file_.read_at(free_space, count, offset);
     bool at_end = got < count;

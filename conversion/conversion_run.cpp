@@ -77,7 +77,7 @@ class RunCount {
         data_lines_ += folded.size();
         if (report_) report_->lines_read = 1 + data_lines_;
     }
-    void bar(const StampedBar&, bool last) {
+    void bar(bool last) {
         if (!report_) return;
         ++report_->bars_written;
         if (last && data_lines_ == 0) report_->empty_bar_written = true;
@@ -124,7 +124,7 @@ void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWri
     std::string& line = buffers.bar_line;
     auto write = [&](const StampedBar& stamped, bool last) {
         write_bar(writer, line, layout, bars, stamped);
-        count.bar(stamped, last);
+        count.bar(last);
     };
     fold_data_lines(ticks, layout, count, [&](std::span<const Tick> folded) {
         bars.add_all(folded, [&](const StampedBar& finished) { write(finished, false); });

@@ -156,13 +156,14 @@ std::string unfinished_name(const std::string& target) {
 // sharing refuses the open input, a read-only file and another run, as create() would.
 OutputFile OutputFile::create_replacement(const NamedFile& file, const InputFile& input) {
     if (file.standard_stream || file.name.empty()) return create(file, input);
-    if (!is_existing_file(file) &&
-        ::GetFileAttributesW(wide_name(file.name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    const DWORD attributes = ::GetFileAttributesW(wide_name(file.name).c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return create(file, input);  // a folder, refused there
     }
     OutputFile output;
     output.target_ = file.name;
-    if (is_existing_file(file)) {
+    if (exists) {
         output.old_handle_ = open_named(file.name, GENERIC_WRITE, OPEN_EXISTING, 0);
         if (::GetFileType(output.old_handle_) != FILE_TYPE_DISK) {
             std::swap(output.handle_, output.old_handle_);  // a device: written as it is

@@ -7,7 +7,6 @@
 
 namespace vellaro {
 namespace {
-constexpr char ctrl_z = 26;
 
 // The last CR in [from, end), or nullptr.
 const char* last_cr(const char* from, const char* end) noexcept {
@@ -68,14 +67,18 @@ std::string_view BlockReader::first_line_piece(LineBlock& block, bool& complete)
     return {data, line_end};
 }
 
-// Room for the carried line start and a full read. A block grown for a long line is brought
-// back to size, so that one long line does not stay costly for the rest of the run; one of
-// the usual size, kept from a run of larger blocks, is kept as it is.
+// Room for the carried line start and a full read.
 void BlockReader::reserve(LineBlock& block) {
-    std::size_t wanted = carry_.size() + block_size_;
-    std::size_t keep_up_to = 2 * std::max(wanted, default_block_size);
-    if (block.capacity_ >= wanted && block.capacity_ <= keep_up_to) return;
-    block.resize(wanted);
+    block.fit(carry_.size() + block_size_);
+}
+
+void LineBlock::fit(std::size_t wanted) {
+    const std::size_t keep_up_to = 2 * std::max(wanted, default_block_size);
+    if (capacity_ < wanted || capacity_ > keep_up_to) resize(wanted);
+}
+
+void LineBlock::grow_for(std::size_t needed) {
+    if (capacity_ < needed) resize(std::max(needed, capacity_ + capacity_ / 2 + 1));
 }
 
 void LineBlock::resize(std::size_t capacity) {
@@ -97,7 +100,7 @@ std::optional<unsigned long long> BlockReader::rest_offset() const {
 // block grown for a long line, so that no block holds more than a block's worth of lines
 // after the first.
 std::size_t BlockReader::read_into(LineBlock& block) {
-    if (block.size_ == block.capacity_) block.resize(block.capacity_ + block.capacity_ / 2 + 1);
+    block.grow_for(block.size_ + 1);
     char* free_space = block.data_.get() + block.size_;
     std::size_t wanted = std::min(block.capacity_ - block.size_, block_size_);
     std::size_t count = file_.read(free_space, wanted);

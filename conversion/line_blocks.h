@@ -11,6 +11,9 @@
 
 namespace vellaro {
 
+// Ends the input wherever it stands: the text before it on its line is read, nothing after.
+constexpr char ctrl_z = 26;
+
 // A run of whole input lines with their line ends, as BlockReader or BlocksAtOffsets fills
 // it: the bytes of its buffer from start_ to size_.
 class LineBlock {
@@ -25,6 +28,12 @@ class LineBlock {
     };
 
     void resize(std::size_t capacity);
+    // Room for `wanted` bytes from the buffer's start. A buffer grown for a long line is
+    // brought back to size, so that one long line does not stay costly for the rest of the
+    // run; one of the usual size, kept from a run of larger blocks, is kept as it is.
+    void fit(std::size_t wanted);
+    // Room for `needed` bytes from the buffer's start, growing by half at least.
+    void grow_for(std::size_t needed);
 
     std::unique_ptr<char, FreeBuffer> data_;
     std::size_t capacity_ = 0;
