@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "conversion/cutting/kernel.h"
-#include "vellaro/failure.h"
 #include "conversion/layouts.h"
 #include "conversion/numbers.h"
+#include "vellaro/failure.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ std::string block_of(const std::vector<std::string>& lines) {
 void run_block_cuts(benchmark::State& state, const std::vector<std::string>& lines,
                     const Layout& layout, const vellaro::CuttingKernel& kernel) {
     const std::string text = block_of(lines);
-    std::vector<vellaro::Tick> ticks;
+    vellaro::TickList ticks;
     for (auto _ : state) {
         ticks.clear();
         kernel.cut_lines(layout, text, ticks);

@@ -17,12 +17,11 @@ constexpr std::uint8_t ticker = 2;
 constexpr std::uint8_t desc = 3;
 }  // namespace layout
 
-// One cut data line. Name and date point into the line.
+// One cut data line. Name and date point into the line; its hour and minute are those of
+// its time, decode_time(time), which is always a whole minute.
 struct Tick {
     std::string_view name;
     std::string_view date;
-    std::uint16_t hour = 0;
-    std::uint16_t minute = 0;
     DayTime time = 0;
     double price = 0;
     double volume = 0;

@@ -122,7 +122,8 @@ class OrderedCutting {
                 }
                 workspace.ticks.clear();
                 if (!failure) cut(text, workspace.ticks, failure);
-                workspace.order = note_order_ ? order_of(workspace.ticks) : TickOrder{};
+                workspace.order = note_order_ ? order_of(workspace.ticks, text.data() + text.size())
+                                              : TickOrder{};
                 if (!fold_in_turn(number, workspace, failure, last)) return false;
             }
             return true;
@@ -167,7 +168,7 @@ class OrderedCutting {
         }
     }
 
-    void cut(std::string_view text, std::vector<Tick>& ticks, std::exception_ptr& failure) const {
+    void cut(std::string_view text, TickList& ticks, std::exception_ptr& failure) const {
         try {
             kernel_.cut_lines(layout_, text, ticks);
         } catch (...) {

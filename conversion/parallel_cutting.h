@@ -10,6 +10,7 @@
 #include "cutting/kernel.h"
 #include "layouts.h"
 #include "line_blocks.h"
+#include "tick_list.h"
 #include "tick_watch.h"
 #include "vellaro/blocks.h"
 
@@ -18,7 +19,7 @@ namespace vellaro {
 // What one thread reads a block into and cuts its ticks into, kept from block to block.
 struct CuttingWorkspace {
     LineBlock block;
-    std::vector<Tick> ticks;
+    TickList ticks;
     TickOrder order;
 };
 

@@ -50,24 +50,23 @@ inline std::string_view price_text(std::string_view quoted_price) noexcept {
                                              const char* readable_end, char separator) {
     tick.price = parse_decimal_in(price_text(fields.quoted_price), readable_end, separator);
     tick.date = text_part(fields.stamp, date_at, date_size);
-    tick.hour = time_part(text_part(fields.stamp, hour_at, 2));
-    tick.minute = time_part(text_part(fields.stamp, minute_at, 2));
-    tick.time = tick_time(tick.hour, tick.minute);
+    tick.time = tick_time(time_part(text_part(fields.stamp, hour_at, 2)),
+                          time_part(text_part(fields.stamp, minute_at, 2)));
 }
 
 Tick cut_line(std::string_view line, char separator);
 
 #if VELLARO_HAS_WIDE_LINES
 
-// The AVX2 kernel's cut of this layout's usual lines, each from one look at its 64 bytes.
-// A line of the usual form lies in the 64 bytes looked at, with 8 more bytes readable after
-// them. Its tick comes without price and volume, which are given as quotients (Pending) for
-// the loop to divide. The tick is false, with the tick partly set, where the time or a
-// number is not of its plain form: the line is then cut as cut_line cuts it, so that this
-// path holds little beyond what it needs.
-// Two commas or more (later ones are in the fields it does not read), a stamp of 15 bytes or
-// more whose hour and minute are two digits each, and a quoted price of 1 to 8 bytes. The
-// date is the stamp's 8 bytes after its first.
+// The AVX2 kernel's cut of this layout's usual lines, from looks at 64 bytes. Every field
+// of the tick but the price is set here, in place: the tick's room was not cleared. A line of the
+// usual form lies in the 64 bytes looked at, with 8 more bytes readable after them. Its tick comes
+// without price and volume, which are given as quotients (Pending) for the loop to divide. The tick
+// is false, with the tick partly set, where the time or a number is not of its plain form: the line
+// is then cut as cut_line cuts it, so that this path holds little beyond what it needs. Two commas
+// or more (later ones are in the fields it does not read), a stamp of 15 bytes or more whose hour
+// and minute are two digits each, and a quoted price of 1 to 8 bytes. The date is the stamp's 8
+// bytes after its first.
 struct WideForm {
     static constexpr char mark = ',';
 
@@ -103,7 +102,9 @@ struct WideForm {
             static_cast<std::uint32_t>((stamp_clock & 0xFFFF) | ((stamp_clock >> 8) & 0xFFFF0000));
         if (!clock.read(hhmm)) return false;
         clock.set(tick);
+        tick.name = {};
         tick.date = between(p + date_at, p + date_at + date_size);
+        tick.volume = 0;
         std::uint64_t whole;
         unsigned fraction_digits;
         if (!short_decimal_parts(price, static_cast<std::size_t>(price_size), numbers.separator,

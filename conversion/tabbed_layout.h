@@ -52,11 +52,12 @@ inline bool four_digit_time(std::string_view time, std::uint16_t& hour,
                                              const char* readable_end, char separator) {
     tick.name = fields.name;
     tick.date = fields.date;
-    if (!four_digit_time(fields.time, tick.hour, tick.minute)) {
-        tick.hour = time_part(text_part(fields.time, 0, 2));
-        tick.minute = time_part(text_part(fields.time, 2, 2));
+    std::uint16_t hour, minute;
+    if (!four_digit_time(fields.time, hour, minute)) {
+        hour = time_part(text_part(fields.time, 0, 2));
+        minute = time_part(text_part(fields.time, 2, 2));
     }
-    tick.time = tick_time(tick.hour, tick.minute);
+    tick.time = tick_time(hour, minute);
     tick.price = parse_decimal_in(fields.price, readable_end, separator);
     tick.volume = parse_decimal_in(fields.volume, readable_end, separator);
 }
@@ -65,12 +66,12 @@ Tick cut_line(std::string_view line, char separator);
 
 #if VELLARO_HAS_WIDE_LINES
 
-// The AVX2 kernel's cut of this layout's usual lines, each from one look at its 64 bytes.
-// A line of the usual form lies in the 64 bytes looked at, with 8 more bytes readable after
-// them. Its tick comes without price and volume, which are given as quotients (Pending) for
-// the loop to divide. The tick is false, with the tick partly set, where the time or a
-// number is not of its plain form: the line is then cut as cut_line cuts it, so that this
-// path holds little beyond what it needs.
+// The AVX2 kernel's cut of this layout's usual lines, from looks at 64 bytes. Every field
+// of the tick but price and volume is set here, in place: the tick's room was not cleared. A line
+// of the usual form lies in the 64 bytes looked at, with 8 more bytes readable after them. Its tick
+// comes without price and volume, which are given as quotients (Pending) for the loop to divide.
+// The tick is false, with the tick partly set, where the time or a number is not of its plain form:
+// the line is then cut as cut_line cuts it, so that this path holds little beyond what it needs.
 struct WideForm {
     static constexpr char mark = '\t';
     using Pending = Quotients;

@@ -22,43 +22,71 @@ bool same_text(std::string_view a, std::string_view b) noexcept {
 }
 
 TickMoment moment_of(const Tick& tick) {
-    return TickMoment{std::string(tick.date), tick.hour, tick.minute};
+    const ClockTime clock = decode_time(tick.time);
+    return TickMoment{std::string(tick.date), clock.hour, clock.minute};
+}
+
+// Goes through the ticks from i on while `same` takes their date for the one held, noting
+// times that go backwards; gives the first tick of another date, or the end.
+template <typename Same>
+std::size_t same_date_run(std::span<const Tick> ticks, std::size_t i, Same same, DayTime& time,
+                          TickOrder& order) noexcept {
+    for (; i < ticks.size(); ++i) {
+        const Tick& tick = ticks[i];
+        if (!same(tick.date)) return i;
+        if (tick.time < time && order.times_backwards++ == 0) order.first_backwards = i;
+        time = tick.time;
+    }
+    return i;
+}
+
+// The ticks from i on that carry `date`, as same_date_run. Most ticks carry the date of the
+// tick before: each then costs a load or two and a compare instead of a call. A date of up
+// to 8 characters is compared as one word, the bytes past it masked off, where those 8 bytes
+// are in the text; one of 9 to 16 as its first and last 8 bytes.
+std::size_t run_of_date(std::span<const Tick> ticks, std::size_t i, std::string_view date,
+                        const char* readable_end, DayTime& time, TickOrder& order) noexcept {
+    const std::size_t size = date.size();
+    if (size >= 8 && size <= 16) {
+        const std::uint64_t head = eight_bytes(date.data());
+        const std::uint64_t tail = eight_bytes(date.data() + size - 8);
+        auto same = [&](std::string_view other) {
+            return other.size() == size && eight_bytes(other.data()) == head &&
+                   eight_bytes(other.data() + size - 8) == tail;
+        };
+        return same_date_run(ticks, i, same, time, order);
+    }
+    if (size > 0 && size < 8 && readable_end - date.data() >= 8) {
+        const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * size);
+        const std::uint64_t head = eight_bytes(date.data()) & mask;
+        auto same = [&](std::string_view other) {
+            if (other.size() != size) return false;
+            if (readable_end - other.data() < 8) return other == date;
+            return (eight_bytes(other.data()) & mask) == head;
+        };
+        return same_date_run(ticks, i, same, time, order);
+    }
+    auto same = [&](std::string_view other) { return other == date; };
+    return same_date_run(ticks, i, same, time, order);
 }
 
 }  // namespace
 
-// The usual date of 8 to 16 characters is held as two words, so that each tick costs two
-// loads and two compares; any other size is compared whole.
-TickOrder order_of(std::span<const Tick> ticks) noexcept {
+TickOrder order_of(std::span<const Tick> ticks, const char* readable_end) noexcept {
     TickOrder order;
     if (ticks.empty()) return order;
-    std::string_view date = ticks.front().date;
-    std::uint64_t head = 0, tail = 0;
-    auto hold = [&](std::string_view held) {
-        date = held;
-        if (held.size() >= 8 && held.size() <= 16) {
-            head = eight_bytes(held.data());
-            tail = eight_bytes(held.data() + held.size() - 8);
-        }
-    };
-    hold(date);
     DayTime time = ticks.front().time;
-    for (std::size_t i = 1; i < ticks.size(); ++i) {
+    std::size_t i = 1;
+    for (std::string_view date = ticks.front().date;;) {
+        i = run_of_date(ticks, i, date, readable_end, time, order);
+        if (i == ticks.size()) return order;
         const Tick& tick = ticks[i];
-        const std::size_t size = tick.date.size();
-        const bool words = size >= 8 && size <= 16;
-        const bool same =
-            size == date.size() && (words ? eight_bytes(tick.date.data()) == head &&
-                                                eight_bytes(tick.date.data() + size - 8) == tail
-                                          : tick.date == date);
-        if (!same) {
-            ++order.date_changes;
-            hold(tick.date);
-        }
+        ++order.date_changes;
+        date = tick.date;
         if (tick.time < time && order.times_backwards++ == 0) order.first_backwards = i;
         time = tick.time;
+        ++i;
     }
-    return order;
 }
 
 void TickWatch::see(std::span<const Tick> ticks, const TickOrder& order, std::uint64_t first_line) {

@@ -17,7 +17,8 @@ struct TickOrder {
     std::size_t first_backwards = 0;    // the index of the first of those
 };
 
-TickOrder order_of(std::span<const Tick> ticks) noexcept;
+// The ticks' dates lie in text that may be read up to readable_end.
+TickOrder order_of(std::span<const Tick> ticks, const char* readable_end) noexcept;
 
 // Notes in a report what the ticks of a run show of their order: dates that change and
 // times that go backwards, and the first and last tick.

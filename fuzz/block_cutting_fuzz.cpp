@@ -26,8 +26,8 @@ namespace {
 // A tick with its own copies of the texts, printable for a report.
 std::string describe(const Tick& tick) {
     char numbers[96];
-    std::snprintf(numbers, sizeof numbers, " %u:%u %.17g %.17g %.17g", tick.hour, tick.minute,
-                  tick.time, tick.price, tick.volume);
+    std::snprintf(numbers, sizeof numbers, " %.17g %.17g %.17g", tick.time, tick.price,
+                  tick.volume);
     return printable(tick.name) + " " + printable(tick.date) + numbers;
 }
 

@@ -34,14 +34,20 @@ struct WideStop {
     unsigned length;
 };
 
-// Cuts the lines of the usual form from p on, each from one look at its 64 bytes, while they
+// The most lines a look at 64 bytes holds the CRs of.
+constexpr std::size_t lines_per_look = 64;
+
+// Cuts the lines of the usual form from p on, while the looks at 64 bytes they are cut from
 // start 72 bytes or more before the end: room for the 8 bytes read from a number that starts
-// there. Nothing in the loop calls out, so that its constants stay in registers. Each line's
-// price and volume are divided while the next line is cut, since waiting for the division
-// held up the work.
-template <typename Family>
+// in one. With several_per_look, every line whose CR lies in a look is cut from that look,
+// so that short lines cost a look for several; without, each line is cut from a look at its
+// own start, a loop that holds fewer values and keeps them all in registers, which longer
+// lines, one to a look, cut faster. Nothing in the loop calls out, so that its constants stay
+// in registers. Each line's price and volume are divided while the next line is cut, since
+// waiting for the division held up the work.
+template <typename Family, bool several_per_look>
 VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separator,
-                                      std::vector<Tick>& ticks) {
+                                      TickList& ticks) {
     static_assert(offsetof(Tick, volume) == offsetof(Tick, price) + sizeof(double));
     if (end - p < 72) return {p, false, 0};
     const ShortDecimalConstants numbers = short_decimal_constants(separator);
@@ -50,48 +56,76 @@ VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separ
     LastClock clock;
     auto pending = Family::Pending::none();
     double* pending_values = unused;
+    Tick* out = ticks.room_for(lines_per_look);
+    const Tick* room_end = ticks.room_end();
     WideStop stop{p, false, 0};
     while (p <= last_start) {
         const LineLook look = look_at_line(p, Family::mark);
-        if (look.crs == 0) break;
-        const unsigned length = static_cast<unsigned>(__builtin_ctzll(look.crs));
-        const std::uint64_t marks = look.marks & ((std::uint64_t{1} << length) - 1);
-        if (ticks.size() == ticks.capacity()) {  // the ticks are about to move
-            pending.store(pending_values);
+        std::uint64_t crs = look.crs;
+        if (crs == 0) break;  // a line longer than the look
+        if (room_end - out < static_cast<std::ptrdiff_t>(lines_per_look)) {
+            pending.store(pending_values);  // before the ticks move
             pending_values = unused;
+            ticks.added(out);
+            out = ticks.room_for(lines_per_look);
+            room_end = ticks.room_end();
         }
-        Tick& tick = ticks.emplace_back();
-        typename Family::Pending values;
-        if (!Family::marks_fit(marks) ||
-            !Family::tick(tick, p, marks, length, numbers, clock, values)) {
-            ticks.pop_back();
-            stop = {p, true, length};
-            break;
-        }
-        pending.store(pending_values);
-        pending = values;
-        pending_values = &tick.price;
-        p = after_line(p, length);
+        unsigned start = 0;  // of the next line, from p
+        do {
+            const unsigned cr = static_cast<unsigned>(_tzcnt_u64(crs));
+            const unsigned length = cr - start;
+            const char* const line = p + start;
+            const std::uint64_t marks = _bzhi_u64(look.marks, cr) >> start;
+            typename Family::Pending values;
+            if (!Family::marks_fit(marks) ||
+                !Family::tick(*out, line, marks, length, numbers, clock, values)) {
+                stop = {line, true, length};
+                pending.store(pending_values);
+                ticks.added(out);
+                return stop;
+            }
+            pending.store(pending_values);
+            pending = values;
+            pending_values = &out->price;
+            ++out;
+            start = cr + 1;
+            start += p[start] == '\n';
+            crs = _blsr_u64(crs);
+        } while (several_per_look && crs != 0);
+        p += start;
     }
     pending.store(pending_values);
-    if (!stop.other_form) stop.p = p;
+    ticks.added(out);
+    stop.p = p;
     return stop;
+}
+
+// Whether the lines of a text are short enough that a look holds several: three CRs or more
+// in its first 64 bytes, lines of 21 bytes or fewer. A file's lines are much alike.
+VELLARO_WIDE inline bool short_lines(std::string_view text) noexcept {
+    return text.size() >= 64 && std::popcount(look_at_line(text.data(), '\r').crs) >= 3;
 }
 
 // Cuts the lines of text that start 72 bytes or more before its end; a line not of the usual
 // form there is cut as cut_line cuts it. Gives where the lines it left start: near the end,
 // or at a line longer than the look, where the scanner, which handles long lines better,
 // takes over.
-template <typename Family>
-VELLARO_WIDE const char* cut_wide(std::string_view text, char separator, std::vector<Tick>& ticks) {
+template <typename Family, bool several_per_look>
+VELLARO_WIDE const char* cut_wide(std::string_view text, char separator, TickList& ticks) {
     const char* p = text.data();
     const char* const end = p + text.size();
     for (;;) {
-        const WideStop stop = cut_usual_lines<Family>(p, end, separator, ticks);
+        const WideStop stop = cut_usual_lines<Family, several_per_look>(p, end, separator, ticks);
         if (!stop.other_form) return stop.p;
         ticks.push_back(Family::cut_other(between(stop.p, stop.p + stop.length), separator));
         p = after_line(stop.p, stop.length);
     }
+}
+
+template <typename Family>
+VELLARO_WIDE const char* cut_wide(std::string_view text, char separator, TickList& ticks) {
+    return short_lines(text) ? cut_wide<Family, true>(text, separator, ticks)
+                             : cut_wide<Family, false>(text, separator, ticks);
 }
 
 }  // namespace
@@ -100,7 +134,7 @@ bool avx2_supported() noexcept {
     return wide_lines_supported();
 }
 
-void avx2(const Layout& layout, std::string_view text, std::vector<Tick>& ticks) {
+void avx2(const Layout& layout, std::string_view text, TickList& ticks) {
     const char* const end = text.data() + text.size();
     const char* const left = layout.family == LayoutFamily::quoted
                                  ? cut_wide<quoted::WideForm>(text, layout.separator, ticks)
@@ -115,7 +149,7 @@ bool avx2_supported() noexcept {
 }
 
 // Never chosen: this processor has no such instructions.
-void avx2(const Layout& layout, std::string_view text, std::vector<Tick>& ticks) {
+void avx2(const Layout& layout, std::string_view text, TickList& ticks) {
     scanner(layout, text, ticks);
 }
 

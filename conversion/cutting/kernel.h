@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../layouts.h"
+#include "../tick_list.h"
 #include "vellaro/cutting_kernels.h"
 
 namespace vellaro {
@@ -20,7 +21,7 @@ struct CuttingKernel {
     // Cuts every line of text, split as LineCursor splits it, appending the ticks in order
     // as the layout's cut_line gives them; the first line that fails ends it with that
     // failure, the ticks of the lines before it appended.
-    void (*cut_lines)(const Layout& layout, std::string_view text, std::vector<Tick>& ticks);
+    void (*cut_lines)(const Layout& layout, std::string_view text, TickList& ticks);
 };
 
 // Every kernel, the reference first: "line-by-line" (each line split and cut on its own,

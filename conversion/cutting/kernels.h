@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "../layouts.h"
+#include "../tick_list.h"
 
 namespace vellaro::kernels {
 
-void line_by_line(const Layout& layout, std::string_view text, std::vector<Tick>& ticks);
-void scanner(const Layout& layout, std::string_view text, std::vector<Tick>& ticks);
+void line_by_line(const Layout& layout, std::string_view text, TickList& ticks);
+void scanner(const Layout& layout, std::string_view text, TickList& ticks);
 // Compiled only for x86 processors; run only where avx2_supported().
-void avx2(const Layout& layout, std::string_view text, std::vector<Tick>& ticks);
+void avx2(const Layout& layout, std::string_view text, TickList& ticks);
 bool avx2_supported() noexcept;
 
 }  // namespace vellaro::kernels

@@ -4,7 +4,7 @@
 
 namespace vellaro::kernels {
 
-void line_by_line(const Layout& layout, std::string_view text, std::vector<Tick>& ticks) {
+void line_by_line(const Layout& layout, std::string_view text, TickList& ticks) {
     LineCursor lines(text);
     std::string_view line;
     while (lines.next(line)) ticks.push_back(layout.cut(line));

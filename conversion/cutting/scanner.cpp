@@ -72,7 +72,7 @@ const char* cut_tabbed_at(Tick& tick, MarkScanner& tabs, const char* p, const ch
 
 // cut_at is the cutting of one family, made for each so that each loop stays small.
 template <auto cut_at>
-void cut_each_line(std::string_view text, char mark, char separator, std::vector<Tick>& ticks) {
+void cut_each_line(std::string_view text, char mark, char separator, TickList& ticks) {
     const char* p = text.data();
     const char* const end = p + text.size();
     MarkScanner scanner(text, mark);
@@ -92,7 +92,7 @@ void cut_each_line(std::string_view text, char mark, char separator, std::vector
 
 }  // namespace
 
-void scanner(const Layout& layout, std::string_view text, std::vector<Tick>& ticks) {
+void scanner(const Layout& layout, std::string_view text, TickList& ticks) {
     if (layout.family == LayoutFamily::quoted) {
         cut_each_line<cut_quoted_at>(text, layout.mark, layout.separator, ticks);
     } else {

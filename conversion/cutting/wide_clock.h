@@ -14,8 +14,6 @@ namespace vellaro {
 // It starts as 00:00, held as if read from "0000".
 struct LastClock {
     std::uint32_t hhmm = 0x30303030;
-    std::uint16_t hour = 0;
-    std::uint16_t minute = 0;
     DayTime time = minute_times[0];
 
     // False where the bytes are not an hour and a minute of two digits each.
@@ -23,19 +21,14 @@ struct LastClock {
         if (bytes == hhmm) [[likely]] {
             return true;
         }
-        std::uint16_t new_hour, new_minute;
-        if (!two_digit_pairs(bytes, new_hour, new_minute) || new_hour >= 24 || new_minute >= 60) {
-            return false;
-        }
-        *this = {bytes, new_hour, new_minute, minute_times[new_hour * 60u + new_minute]};
+        std::uint16_t hour, minute;
+        if (!two_digit_pairs(bytes, hour, minute) || hour >= 24 || minute >= 60) return false;
+        hhmm = bytes;
+        time = minute_times[hour * 60u + minute];
         return true;
     }
 
-    void set(Tick& tick) const noexcept {
-        tick.hour = hour;
-        tick.minute = minute;
-        tick.time = time;
-    }
+    void set(Tick& tick) const noexcept { tick.time = time; }
 };
 
 }  // namespace vellaro

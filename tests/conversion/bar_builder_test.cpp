@@ -14,8 +14,6 @@ Tick tick_at(unsigned hour, unsigned minute, double price, double volume = 1) {
     Tick tick;
     tick.name = "ABC";
     tick.date = "D1";
-    tick.hour = static_cast<std::uint16_t>(hour);
-    tick.minute = static_cast<std::uint16_t>(minute);
     tick.time = encode_time(hour, minute);
     tick.price = price;
     tick.volume = volume;

@@ -40,8 +40,6 @@ namespace {
 struct KeptTick {
     std::string name;
     std::string date;
-    std::uint16_t hour = 0;
-    std::uint16_t minute = 0;
     std::uint64_t time = 0;
     std::uint64_t price = 0;
     std::uint64_t volume = 0;
@@ -49,13 +47,8 @@ struct KeptTick {
 };
 
 KeptTick kept(const Tick& tick) {
-    return {std::string(tick.name),
-            std::string(tick.date),
-            tick.hour,
-            tick.minute,
-            std::bit_cast<std::uint64_t>(tick.time),
-            std::bit_cast<std::uint64_t>(tick.price),
-            std::bit_cast<std::uint64_t>(tick.volume)};
+    return {std::string(tick.name), std::string(tick.date), std::bit_cast<std::uint64_t>(tick.time),
+            std::bit_cast<std::uint64_t>(tick.price), std::bit_cast<std::uint64_t>(tick.volume)};
 }
 
 struct Outcome {
@@ -84,7 +77,7 @@ Outcome line_by_line(std::uint8_t code, std::string_view text, char separator) {
 Outcome as_block(const CuttingKernel& kernel, std::uint8_t code, std::string_view text,
                  char separator) {
     Outcome outcome;
-    std::vector<Tick> ticks;
+    TickList ticks;
     const Layout& layout = layout_of_code(code);
     EXPECT_EQ(separator, layout.separator);
     try {
@@ -190,7 +183,9 @@ TEST_P(CutLines, TabbedLinesCutAsLineByLine) {
         lines.push_back("N\tD1\t0931\t12,5\t" + std::string(size - 17, '1'));
         lines.push_back("N\tD1\t0931\t" + std::string(size - 13, '1') + "\t2");
     }
+    // Among lines short enough that a look holds several, and among longer ones.
     expect_same_cuts(kernel(), 2, ',', "X\tD\t1000\t1,25\t7", lines);
+    expect_same_cuts(kernel(), 2, ',', "XXXXXXXXXXXXXXXXXXXX\tD\t1000\t1,25\t7", lines);
 }
 
 TEST_P(CutLines, QuotedLinesCutAsLineByLine) {
@@ -395,7 +390,7 @@ TEST_P(CutLines, ReadsNothingPastTheEndOfTheText) {
 TEST_P(CutLines, StopsAtTheFirstFailingLine) {
     const std::string text =
         "A\tD\t0930\t1\t1\r\nA\tD\t0931\t2\t2\r\nA\tD\t2500\t3\t3\r\nA\tD\t0932\tx\t4";
-    std::vector<Tick> ticks;
+    TickList ticks;
     EXPECT_THROW(
         {
             try {
@@ -488,7 +483,7 @@ WrittenBar written(const BarBuilder& bars, const StampedBar& stamped) {
 
 TEST(BarBuilderAddAll, FoldsAsAddDoesWithTheFinishingTicksNames) {
     std::vector<std::string> names;
-    std::vector<Tick> ticks;
+    TickList ticks;
     for (unsigned i = 0; i < 200; ++i) names.push_back(std::to_string(i / 3) + "N");
     for (unsigned i = 0; i < 200; ++i) {
         Tick tick;

@@ -60,17 +60,17 @@ TEST(CutLine, TabbedLayoutReadsFiveFields) {
     Tick tick = ticker_layout.cut("ABC\tD1\t0931\t12,5\t300");
     EXPECT_EQ(tick.name, "ABC");
     EXPECT_EQ(tick.date, "D1");
-    EXPECT_EQ(tick.hour, 9);
-    EXPECT_EQ(tick.minute, 31);
+    EXPECT_EQ(decode_time(tick.time).hour, 9);
+    EXPECT_EQ(decode_time(tick.time).minute, 31);
     EXPECT_EQ(tick.time, encode_time(9, 31));
     EXPECT_EQ(tick.price, 12.5);
     EXPECT_EQ(tick.volume, 300);
 
     // HHMM: characters 3 and 4 of "09:31" are ":3", not an integer; anything after is ignored.
     Tick colon = desc_layout.cut("X\tD\t09:31\t1\t2");
-    EXPECT_EQ(colon.hour, 9);
-    EXPECT_EQ(colon.minute, 0);
-    EXPECT_EQ(ticker_layout.cut("X\tD\t093159\t1\t2").minute, 31);
+    EXPECT_EQ(decode_time(colon.time).hour, 9);
+    EXPECT_EQ(decode_time(colon.time).minute, 0);
+    EXPECT_EQ(decode_time(ticker_layout.cut("X\tD\t093159\t1\t2").time).minute, 31);
 }
 
 // Hour and minute are characters 1-2 and 3-4 of the time text, each parsed on its own, the
@@ -89,19 +89,21 @@ TEST(CutLine, TabbedTimeTexts) {
     for (const Case& c : cases) {
         const std::string line = std::string("X\tD\t") + c.time + "\t1\t2";
         Tick alone = ticker_layout.cut(line);
-        EXPECT_EQ(alone.hour, c.hour) << c.time;
-        EXPECT_EQ(alone.minute, c.minute) << c.time;
+        EXPECT_EQ(decode_time(alone.time).hour, c.hour) << c.time;
+        EXPECT_EQ(decode_time(alone.time).minute, c.minute) << c.time;
         // Enough lines that every kernel takes its own way through most of them, after a
         // line of another minute.
         std::string block = "X\tD\t1234\t1\t2\r\n";
         for (int i = 0; i < 8; ++i) block += line + "\r\n";
         for (const CuttingKernel* kernel : supported_kernels()) {
-            std::vector<Tick> in_block;
+            TickList in_block;
             kernel->cut_lines(ticker_layout, block, in_block);
             ASSERT_EQ(in_block.size(), 9u) << c.time;
             for (std::size_t i = 1; i < in_block.size(); ++i) {
-                EXPECT_EQ(in_block[i].hour, c.hour) << c.time << ", " << kernel->name;
-                EXPECT_EQ(in_block[i].minute, c.minute) << c.time << ", " << kernel->name;
+                EXPECT_EQ(decode_time(in_block[i].time).hour, c.hour)
+                    << c.time << ", " << kernel->name;
+                EXPECT_EQ(decode_time(in_block[i].time).minute, c.minute)
+                    << c.time << ", " << kernel->name;
                 EXPECT_EQ(in_block[i].time, encode_time(c.hour, c.minute)) << c.time;
             }
         }
@@ -134,8 +136,8 @@ TEST(CutLine, TabbedLayoutFailuresNameTheField) {
 TEST(CutLine, QuotedLayoutReadsDateTimeAndPrice) {
     Tick tick = quoted_layout.cut("\"D1234567 10:05:00\",\"7.25\",\"100\"");
     EXPECT_EQ(tick.date, "D1234567");
-    EXPECT_EQ(tick.hour, 10);
-    EXPECT_EQ(tick.minute, 5);
+    EXPECT_EQ(decode_time(tick.time).hour, 10);
+    EXPECT_EQ(decode_time(tick.time).minute, 5);
     EXPECT_EQ(tick.price, 7.25);
     EXPECT_EQ(tick.volume, 0);
     EXPECT_EQ(tick.name, "");

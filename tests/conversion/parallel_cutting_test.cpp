@@ -37,8 +37,7 @@ std::ostream& operator<<(std::ostream& out, const Folded& folded) {
 }
 
 std::string text_of(const Tick& tick) {
-    return std::string(tick.name) + '|' + std::string(tick.date) + '|' + std::to_string(tick.hour) +
-           ':' + std::to_string(tick.minute) + '|' +
+    return std::string(tick.name) + '|' + std::string(tick.date) + '|' +
            std::to_string(std::bit_cast<std::uint64_t>(tick.time)) + '|' +
            std::to_string(std::bit_cast<std::uint64_t>(tick.price)) + '|' +
            std::to_string(std::bit_cast<std::uint64_t>(tick.volume));
