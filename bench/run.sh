@@ -87,12 +87,7 @@ peak_one() {  # convert-function inputs...
     local how=$1 options=(-y -p 5 --last-bar)
     shift
     [[ $how == convert_one ]] && options+=(-o "$output")
-    /usr/bin/time -v "${pin[@]}" "$convert" "${options[@]}" "$@" 2>&1 >/dev/null |
-        awk -F: '/Maximum resident set size/ { printf "%.1f\n", $2 / 1024 }'
-}
-
-megabytes_of() {  # files...
-    awk -v bytes="$(cat "$@" | wc -c)" 'BEGIN { printf "%.0f\n", bytes / 1e6 }'
+    peak_mib "${pin[@]}" "$convert" "${options[@]}" "$@"
 }
 
 # One line of the table.

@@ -1,4 +1,4 @@
-# What the bench scripts time with; sourced by bench/run.sh and bench/web.sh.
+# What the bench scripts measure with; sourced by bench/run.sh, bench/peers.sh and bench/web.sh.
 
 # Seconds taken by the command, with nanosecond resolution.
 seconds_of() {
@@ -11,4 +11,14 @@ seconds_of() {
 
 median() {
     sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Peak resident memory of the command in MiB.
+peak_mib() {
+    /usr/bin/time -v "$@" 2>&1 >/dev/null |
+        awk -F: '/Maximum resident set size/ { printf "%.1f\n", $2 / 1024 }'
+}
+
+megabytes_of() {  # files...
+    awk -v bytes="$(cat "$@" | wc -c)" 'BEGIN { printf "%.0f\n", bytes / 1e6 }'
 }

@@ -94,7 +94,8 @@ struct WideForm {
         const auto [name_end, date_end, time_end, price_end] = marks;
         tick.name = between(p, name_end);
         tick.date = between(name_end + 1, date_end);
-        if (time_end - date_end <= 4) return false;  // fewer than four bytes of time
+        // A time of fewer than four bytes reads its tab among them, which is no digit: the
+        // clock, which holds digits only, refuses them.
         std::uint32_t hhmm;
         std::memcpy(&hhmm, date_end + 1, 4);
         if (!clock.read(hhmm)) return false;
