@@ -115,6 +115,10 @@ struct WideForm {
         return true;
     }
 
+    // A line longer than a look is cut from the look at its start: nothing after the price
+    // is read.
+    static constexpr bool fields_end_long_lines = false;
+
     static Tick cut_other(std::string_view line, char separator) {
         return cut_line(line, separator);
     }

@@ -106,6 +106,13 @@ struct WideForm {
                                   price_and_volume);
     }
 
+    // A line longer than a look is cut from the look that ends with its CR, where every tab
+    // must lie; the name, cut from that look's start, then starts where the line does.
+    static constexpr bool fields_end_long_lines = true;
+    static void start_line_at(Tick& tick, const char* line) noexcept {
+        tick.name = between(line, tick.name.data() + tick.name.size());
+    }
+
     static Tick cut_other(std::string_view line, char separator) {
         return cut_line(line, separator);
     }

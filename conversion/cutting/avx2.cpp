@@ -1,6 +1,7 @@
-// The AVX2 kernel: a line shorter than 64 bytes is cut from one look at the 64 bytes from
-// its start, in a loop that calls nothing so that its constants stay in registers. Lines of
-// another form, longer lines and the end of a block go to the portable kernel's ways.
+// The AVX2 kernel: lines are cut from looks at 64 bytes, in loops that call nothing so that
+// their constants stay in registers: several short lines from one look, a line shorter than
+// 64 bytes from the look at its start, one of 64 to 127 bytes from three. Lines of another
+// form, longer lines and the end of a block go to the portable kernel's ways.
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -24,18 +25,68 @@ inline const char* after_line(const char* p, unsigned length) noexcept {
 
 // Each layout family gives its wide form (WideForm, beside its own cut): its mark, whether
 // a line's marks before its CR are as many as its usual form has, the tick of a line of that
-// form and the cut of any other line.
+// form, where the fields of a line longer than a look lie, and the cut of any other line.
 
-// Where a run of usual lines stopped: at a line of another form, `length` bytes before its
-// CR, or where the look goes no further (the last 72 bytes, or a line longer than the look).
+// Where a run of lines stopped: at its end (the last bytes of the text, or a line of 128
+// bytes or more, both left to the scanner), at a line of another form, `length` bytes before
+// its CR, or at a line longer or shorter than the run's loop takes.
 struct WideStop {
+    enum Why { end, other_form, long_line, short_line };
     const char* p;
-    bool other_form;
-    unsigned length;
+    Why why;
+    unsigned length = 0;
 };
 
 // The most lines a look at 64 bytes holds the CRs of.
 constexpr std::size_t lines_per_look = 64;
+
+// Where a loop writes its ticks: straight into the list's room, kept for a look's lines at
+// least. Each line's price and volume are divided while the next line is cut, since waiting
+// for the division held up the work: add() stores the values of the line before, the first
+// time into `scratch`, two values the caller keeps apart so that this stays in registers.
+template <typename Pending>
+class WideTicks {
+  public:
+    VELLARO_WIDE WideTicks(TickList& ticks, double* scratch)
+        : ticks_(ticks),
+          out_(ticks.room_for(lines_per_look)),
+          room_end_(ticks.room_end()),
+          scratch_(scratch),
+          pending_values_(scratch) {}
+
+    // Room for the lines of one more look.
+    VELLARO_WIDE void make_room() {
+        if (room_end_ - out_ >= static_cast<std::ptrdiff_t>(lines_per_look)) return;
+        pending_.store(pending_values_);  // before the ticks move
+        pending_values_ = scratch_;
+        ticks_.added(out_);
+        out_ = ticks_.room_for(lines_per_look);
+        room_end_ = ticks_.room_end();
+    }
+
+    VELLARO_WIDE Tick& next() noexcept { return *out_; }
+
+    // next() is a tick, price and volume to come from values.
+    VELLARO_WIDE void add(const Pending& values) noexcept {
+        pending_.store(pending_values_);
+        pending_ = values;
+        pending_values_ = &out_->price;
+        ++out_;
+    }
+
+    VELLARO_WIDE void finish() noexcept {
+        pending_.store(pending_values_);
+        ticks_.added(out_);
+    }
+
+  private:
+    TickList& ticks_;
+    Tick* out_;
+    const Tick* room_end_;
+    double* const scratch_;
+    Pending pending_ = Pending::none();
+    double* pending_values_;
+};
 
 // Cuts the lines of the usual form from p on, while the looks at 64 bytes they are cut from
 // start 72 bytes or more before the end: room for the 8 bytes read from a number that starts
@@ -43,33 +94,26 @@ constexpr std::size_t lines_per_look = 64;
 // so that short lines cost a look for several; without, each line is cut from a look at its
 // own start, a loop that holds fewer values and keeps them all in registers, which longer
 // lines, one to a look, cut faster. Nothing in the loop calls out, so that its constants stay
-// in registers. Each line's price and volume are divided while the next line is cut, since
-// waiting for the division held up the work.
+// in registers.
 template <typename Family, bool several_per_look>
 VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separator,
                                       TickList& ticks) {
     static_assert(offsetof(Tick, volume) == offsetof(Tick, price) + sizeof(double));
-    if (end - p < 72) return {p, false, 0};
+    if (end - p < 72) return {p, WideStop::end};
     const ShortDecimalConstants numbers = short_decimal_constants(separator);
     const char* const last_start = end - 72;
-    double unused[2];
     LastClock clock;
-    auto pending = Family::Pending::none();
-    double* pending_values = unused;
-    Tick* out = ticks.room_for(lines_per_look);
-    const Tick* room_end = ticks.room_end();
-    WideStop stop{p, false, 0};
+    double scratch[2];
+    WideTicks<typename Family::Pending> out(ticks, scratch);
+    WideStop stop{p, WideStop::end};
     while (p <= last_start) {
         const LineLook look = look_at_line(p, Family::mark);
         std::uint64_t crs = look.crs;
-        if (crs == 0) break;  // a line longer than the look
-        if (room_end - out < static_cast<std::ptrdiff_t>(lines_per_look)) {
-            pending.store(pending_values);  // before the ticks move
-            pending_values = unused;
-            ticks.added(out);
-            out = ticks.room_for(lines_per_look);
-            room_end = ticks.room_end();
+        if (crs == 0) {
+            stop.why = WideStop::long_line;
+            break;
         }
+        out.make_room();
         unsigned start = 0;  // of the next line, from p
         do {
             const unsigned cr = static_cast<unsigned>(_tzcnt_u64(crs));
@@ -78,24 +122,68 @@ VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separ
             const std::uint64_t marks = _bzhi_u64(look.marks, cr) >> start;
             typename Family::Pending values;
             if (!Family::marks_fit(marks) ||
-                !Family::tick(*out, line, marks, length, numbers, clock, values)) {
-                stop = {line, true, length};
-                pending.store(pending_values);
-                ticks.added(out);
-                return stop;
+                !Family::tick(out.next(), line, marks, length, numbers, clock, values)) {
+                out.finish();
+                return {line, WideStop::other_form, length};
             }
-            pending.store(pending_values);
-            pending = values;
-            pending_values = &out->price;
-            ++out;
+            out.add(values);
             start = cr + 1;
             start += p[start] == '\n';
             crs = _blsr_u64(crs);
         } while (several_per_look && crs != 0);
         p += start;
     }
-    pending.store(pending_values);
-    ticks.added(out);
+    out.finish();
+    stop.p = p;
+    return stop;
+}
+
+// Cuts the lines of 64 to 127 bytes from p on, each from two looks at its 128 bytes and a
+// look at its fields, while those start 136 bytes or more before the end. The fields of a
+// tabbed line end it, so that its name may be long: they are cut from the 64 bytes that end
+// with its CR, where none of its marks may be missing. Those of a quoted line start it, and
+// what follows its price is not read.
+template <typename Family>
+VELLARO_WIDE WideStop cut_long_lines(const char* p, const char* end, char separator,
+                                     TickList& ticks) {
+    if (end - p < 136) return {p, WideStop::end};
+    const ShortDecimalConstants numbers = short_decimal_constants(separator);
+    const char* const last_start = end - 136;
+    LastClock clock;
+    double scratch[2];
+    WideTicks<typename Family::Pending> out(ticks, scratch);
+    WideStop stop{p, WideStop::end};
+    while (p <= last_start) {
+        const LineLook start = look_at_line(p, Family::mark);
+        if (start.crs != 0) {
+            stop.why = WideStop::short_line;
+            break;
+        }
+        const LineLook rest = look_at_line(p + 64, Family::mark);
+        if (rest.crs == 0) break;  // 128 bytes or more
+        const unsigned cr = 64 + static_cast<unsigned>(_tzcnt_u64(rest.crs));
+        out.make_room();
+        const char* fields = p;
+        std::uint64_t marks = start.marks;
+        unsigned length = cr;
+        if constexpr (Family::fields_end_long_lines) {
+            const unsigned before = cr - 63;  // 1 to 64 bytes before the fields' look
+            fields = p + before;
+            marks = _bzhi_u64(look_at_line(fields, Family::mark).marks, 63);
+            length = 63;
+            if (_bzhi_u64(start.marks, before) != 0) marks = 0;  // a mark before it: no fit
+        }
+        typename Family::Pending values;
+        if (!Family::marks_fit(marks) ||
+            !Family::tick(out.next(), fields, marks, length, numbers, clock, values)) {
+            out.finish();
+            return {p, WideStop::other_form, cr};
+        }
+        if constexpr (Family::fields_end_long_lines) Family::start_line_at(out.next(), p);
+        out.add(values);
+        p = after_line(p, cr);
+    }
+    out.finish();
     stop.p = p;
     return stop;
 }
@@ -106,19 +194,32 @@ VELLARO_WIDE inline bool short_lines(std::string_view text) noexcept {
     return text.size() >= 64 && std::popcount(look_at_line(text.data(), '\r').crs) >= 3;
 }
 
-// Cuts the lines of text that start 72 bytes or more before its end; a line not of the usual
-// form there is cut as cut_line cuts it. Gives where the lines it left start: near the end,
-// or at a line longer than the look, where the scanner, which handles long lines better,
-// takes over.
+// Cuts the lines of text from its start, lines of 64 to 127 bytes by their own loop; a line
+// not of the usual form is cut as cut_line cuts it. Gives where the lines it left start: in
+// the last bytes, or at a line of 128 bytes or more, where the scanner, which handles long
+// lines better, takes over.
 template <typename Family, bool several_per_look>
 VELLARO_WIDE const char* cut_wide(std::string_view text, char separator, TickList& ticks) {
     const char* p = text.data();
     const char* const end = p + text.size();
+    bool long_lines = false;
     for (;;) {
-        const WideStop stop = cut_usual_lines<Family, several_per_look>(p, end, separator, ticks);
-        if (!stop.other_form) return stop.p;
-        ticks.push_back(Family::cut_other(between(stop.p, stop.p + stop.length), separator));
-        p = after_line(stop.p, stop.length);
+        const WideStop stop =
+            long_lines ? cut_long_lines<Family>(p, end, separator, ticks)
+                       : cut_usual_lines<Family, several_per_look>(p, end, separator, ticks);
+        p = stop.p;
+        switch (stop.why) {
+            case WideStop::end:
+                return p;
+            case WideStop::other_form:
+                ticks.push_back(Family::cut_other(between(p, p + stop.length), separator));
+                p = after_line(p, stop.length);
+                break;
+            case WideStop::long_line:
+            case WideStop::short_line:
+                long_lines = stop.why == WideStop::long_line;
+                break;
+        }
     }
 }
 

@@ -183,9 +183,19 @@ TEST_P(CutLines, TabbedLinesCutAsLineByLine) {
         lines.push_back("N\tD1\t0931\t12,5\t" + std::string(size - 17, '1'));
         lines.push_back("N\tD1\t0931\t" + std::string(size - 13, '1') + "\t2");
     }
-    // Among lines short enough that a look holds several, and among longer ones.
+    // Lines longer than a look, up to and past two looks, their tabs in the 64 bytes that
+    // end with their CR or not.
+    for (std::size_t size : {90, 120, 126, 127, 128, 129, 131}) {
+        lines.push_back(std::string(size - 17, 'N') + "\tD1\t0931\t12,5\t300");
+    }
+    for (std::size_t name = 40; name <= 50; ++name) {
+        lines.push_back("A\t" + std::string(name, 'N') + "\tD1\t0931\t12,5\t300");
+    }
+    // Among lines short enough that a look holds several, among longer ones, and among
+    // lines longer than a look.
     expect_same_cuts(kernel(), 2, ',', "X\tD\t1000\t1,25\t7", lines);
     expect_same_cuts(kernel(), 2, ',', "XXXXXXXXXXXXXXXXXXXX\tD\t1000\t1,25\t7", lines);
+    expect_same_cuts(kernel(), 2, ',', std::string(80, 'X') + "\tD\t1000\t1,25\t7", lines);
 }
 
 TEST_P(CutLines, QuotedLinesCutAsLineByLine) {
@@ -226,7 +236,13 @@ TEST_P(CutLines, QuotedLinesCutAsLineByLine) {
         lines.push_back("\"D1234567 10:05:00\",\"" + std::string(size - 23, '1') + "\",");
         lines.push_back("\"D1234567 10:05:00" + std::string(size - 20, ' ') + "\",");
     }
+    // Lines longer than a look, whatever follows the price.
+    for (std::size_t size : {64, 90, 127, 128, 140}) {
+        lines.push_back("\"D1234567 10:05:00\",\"7.25\",\"" + std::string(size - 30, '1') + "\"");
+    }
     expect_same_cuts(kernel(), 1, '.', "\"D1234567 10:00:00\",\"1.25\",\"7\"", lines);
+    expect_same_cuts(kernel(), 1, '.',
+                     "\"D1234567 10:00:00\",\"1.25\",\"" + std::string(60, '7') + "\"", lines);
 }
 
 // Fields of every length shift the marks over the 64-byte steps of the scan.
@@ -361,7 +377,7 @@ class TextBeforeAGuardPage {
 // 64 bytes looked at, with and without a line end.
 TEST_P(CutLines, ReadsNothingPastTheEndOfTheText) {
     for (std::size_t lines = 1; lines <= 3; ++lines) {
-        for (std::size_t size = 10; size <= 90; ++size) {
+        for (std::size_t size = 10; size <= 140; ++size) {
             for (const char* last : {"", "\r", "\r\n"}) {
                 const std::string tabbed_line =
                     std::string(size > 15 ? size - 15 : 1, 'N') + "\tD\t0930\t1,5\t7" + last;
@@ -372,6 +388,11 @@ TEST_P(CutLines, ReadsNothingPastTheEndOfTheText) {
                 for (std::size_t i = 1; i < lines; ++i) {
                     tabbed += "A\tD\t0930\t2,5\t1\r\n";
                     quoted += "\"D1234567 10:00:00\",\"1.25\",\"7\"\r\n";
+                }
+                // Lines longer than a look before it, from the third round on.
+                for (std::size_t i = 0; i < lines / 3; ++i) {
+                    tabbed += std::string(83, 'L') + "\tD\t0930\t2,5\t1\r\n";
+                    quoted += "\"D1234567 10:00:00\",\"1.25\",\"" + std::string(70, '7') + "\"\r\n";
                 }
                 tabbed += tabbed_line;
                 quoted += quoted_line;
