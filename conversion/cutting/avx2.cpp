@@ -116,10 +116,10 @@ VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separ
         out.make_room();
         unsigned start = 0;  // of the next line, from p
         do {
-            const unsigned cr = static_cast<unsigned>(_tzcnt_u64(crs));
+            const unsigned cr = first_bit(crs);
             const unsigned length = cr - start;
             const char* const line = p + start;
-            const std::uint64_t marks = _bzhi_u64(look.marks, cr) >> start;
+            const std::uint64_t marks = bits_below(look.marks, cr) >> start;
             typename Family::Pending values;
             if (!Family::marks_fit(marks) ||
                 !Family::tick(out.next(), line, marks, length, numbers, clock, values)) {
@@ -129,7 +129,7 @@ VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separ
             out.add(values);
             start = cr + 1;
             start += p[start] == '\n';
-            crs = _blsr_u64(crs);
+            crs = without_first_bit(crs);
         } while (several_per_look && crs != 0);
         p += start;
     }
@@ -161,7 +161,7 @@ VELLARO_WIDE WideStop cut_long_lines(const char* p, const char* end, char separa
         }
         const LineLook rest = look_at_line(p + 64, Family::mark);
         if (rest.crs == 0) break;  // 128 bytes or more
-        const unsigned cr = 64 + static_cast<unsigned>(_tzcnt_u64(rest.crs));
+        const unsigned cr = 64 + first_bit(rest.crs);
         out.make_room();
         const char* fields = p;
         std::uint64_t marks = start.marks;
@@ -169,9 +169,9 @@ VELLARO_WIDE WideStop cut_long_lines(const char* p, const char* end, char separa
         if constexpr (Family::fields_end_long_lines) {
             const unsigned before = cr - 63;  // 1 to 64 bytes before the fields' look
             fields = p + before;
-            marks = _bzhi_u64(look_at_line(fields, Family::mark).marks, 63);
+            marks = bits_below(look_at_line(fields, Family::mark).marks, 63);
             length = 63;
-            if (_bzhi_u64(start.marks, before) != 0) marks = 0;  // a mark before it: no fit
+            if (bits_below(start.marks, before) != 0) marks = 0;  // a mark before it: no fit
         }
         typename Family::Pending values;
         if (!Family::marks_fit(marks) ||

@@ -30,6 +30,29 @@ inline bool wide_lines_supported() noexcept {
     return supported;
 }
 
+// Steps on 64-bit masks, in the 64-bit BMI instructions where there are such, spelt out for
+// the 32-bit program, which has none.
+VELLARO_WIDE inline unsigned first_bit(std::uint64_t bits) noexcept {  // bits is not 0
+#if defined(__x86_64__)
+    return static_cast<unsigned>(_tzcnt_u64(bits));
+#else
+    return static_cast<unsigned>(__builtin_ctzll(bits));
+#endif
+}
+
+VELLARO_WIDE inline std::uint64_t without_first_bit(std::uint64_t bits) noexcept {
+    return bits & (bits - 1);
+}
+
+// The bits below bit `count`, 0 to 64.
+VELLARO_WIDE inline std::uint64_t bits_below(std::uint64_t bits, unsigned count) noexcept {
+#if defined(__x86_64__)
+    return _bzhi_u64(bits, count);
+#else
+    return count >= 64 ? bits : bits & ((std::uint64_t{1} << count) - 1);
+#endif
+}
+
 // Bit i of each mask stands for byte i of the 64 bytes looked at.
 struct LineLook {
     std::uint64_t marks;
