@@ -42,8 +42,9 @@ constexpr std::size_t lines_per_look = 64;
 
 // Where a loop writes its ticks: straight into the list's room, kept for a look's lines at
 // least. Each line's price and volume are divided while the next line is cut, since waiting
-// for the division held up the work: add() stores the values of the line before, the first
-// time into `scratch`, two values the caller keeps apart so that this stays in registers.
+// for the division held up the work: add() stores the values of the line before it. The
+// first add(), with no line before it, stores into `scratch`, two doubles the caller keeps
+// apart: held in here, they would keep the whole object out of registers.
 template <typename Pending>
 class WideTicks {
   public:

@@ -26,7 +26,8 @@ struct CuttingKernel {
 
 // Every kernel, the reference first: "line-by-line" (each line split and cut on its own,
 // what the others are tested against), "scanner" (the portable one: marks found 64 bytes at
-// a time) and "avx2" (a short line from one look at 64 bytes, on processors with AVX2).
+// a time) and "avx2" (lines shorter than 128 bytes from looks at 64 bytes, several short lines from
+// one, on processors with AVX2).
 std::span<const CuttingKernel> cutting_kernels() noexcept;
 
 // Those this processor runs.
