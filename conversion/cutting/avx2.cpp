@@ -95,10 +95,11 @@ class WideTicks {
 // so that short lines cost a look for several; without, each line is cut from a look at its
 // own start, a loop that holds fewer values and keeps them all in registers, which longer
 // lines, one to a look, cut faster. Nothing in the loop calls out, so that its constants stay
-// in registers.
+// in registers. Each loop is a function of its own: inlined into one, the loops shared
+// registers worse, and the usual lines took 4 to 11 more instructions each.
 template <typename Family, bool several_per_look>
-VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separator,
-                                      TickList& ticks) {
+[[gnu::noinline]] VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end,
+                                                        char separator, TickList& ticks) {
     static_assert(offsetof(Tick, volume) == offsetof(Tick, price) + sizeof(double));
     if (end - p < 72) return {p, WideStop::end};
     const ShortDecimalConstants numbers = short_decimal_constants(separator);
@@ -145,8 +146,8 @@ VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end, char separ
 // with its CR, where none of its marks may be missing. Those of a quoted line start it, and
 // what follows its price is not read.
 template <typename Family>
-VELLARO_WIDE WideStop cut_long_lines(const char* p, const char* end, char separator,
-                                     TickList& ticks) {
+[[gnu::noinline]] VELLARO_WIDE WideStop cut_long_lines(const char* p, const char* end,
+                                                       char separator, TickList& ticks) {
     if (end - p < 136) return {p, WideStop::end};
     const ShortDecimalConstants numbers = short_decimal_constants(separator);
     const char* const last_start = end - 136;
