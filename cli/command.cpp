@@ -228,8 +228,10 @@ InputOutcome convert_input(const Options& options, const std::string& input, Con
     InputOutcome outcome;
     try {
         const auto start = std::chrono::steady_clock::now();
+        // Silenced and not asked for a summary, a run need not watch its ticks' order.
+        const bool told = !options.quiet || options.verbose;
         run_conversion(host, layout_code, buffers, run_options_for(options, separator_use),
-                       &report);
+                       told ? &report : nullptr);
         const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
         const std::string refusal = host.refusal();
         outcome.converted = refusal.empty();
