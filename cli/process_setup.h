@@ -20,8 +20,11 @@ class ProcessSetup {
     bool input_is_terminal() const;
 
   private:
+#ifdef _WIN32
+    // The console's code pages, given back when the command ends.
     unsigned saved_input_code_page_ = 0;
     unsigned saved_output_code_page_ = 0;
+#endif
 };
 
 }  // namespace vellaro::cli
