@@ -12,7 +12,8 @@
 # conversion's ratio to each and the peak memory of a conversion (/usr/bin/time -v); the
 # small files with new outputs and with the outputs of an earlier run overwritten. Each
 # table is taken on one core, on two and on all (taskset), the three programs pinned alike.
-# Then the microbenchmarks of the per-line work.
+# Then, on all cores, the data-frame tools a user might convert with instead, those that are
+# installed (bench/peers.sh), and the microbenchmarks of the per-line work.
 # VELLARO_KERNEL, as vellaro-convert takes it, measures one cutting kernel; by default the
 # best this processor runs, and the microbenchmarks cut blocks with each of them.
 set -euo pipefail
@@ -145,6 +146,8 @@ peak=$(peak_one convert_one "$input")
 printf '%-24s %6d MB %12s %12s %8s %8s MiB   (output: %d lines)\n' lf-only-200m.txt \
     "$(megabytes_of "$input")" - - - "$peak" "$(wc -l <"$output")"
 rm -f "$output"
+
+bash "$here/peers.sh" "$build"
 
 if [[ -x "$build/bench/numbers_bench" ]]; then
     echo
