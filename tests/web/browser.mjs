@@ -55,6 +55,8 @@ export async function convert(page, files) {
             warnings: await page.$$eval('#box-warnings li', (items) => items.map((li) => li.textContent)),
         };
         await page.click('#box-ok');
+        // The box gives the focus back once closed: typing before that would go astray.
+        await page.waitForSelector(`#box[data-closed="${shown + i + 1}"]`, { state: 'attached' });
         results.push(result);
     }
     for (const [i, download] of downloads.entries()) {

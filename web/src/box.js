@@ -29,6 +29,7 @@ export function showBox({ caption, text, written = '', warnings = [], download =
     return new Promise((resolve) => {
         dialog.addEventListener('close', () => {
             focused?.focus?.();
+            dialog.dataset.closed = dialog.dataset.shown;  // boxes closed, focus given back
             resolve();
         }, { once: true });
     });
