@@ -26,8 +26,10 @@ class TickList {
     TickList& operator=(const TickList& other) {
         if (this != &other) {
             clear();
-            std::memcpy(room_for(other.size()), other.data(), other.size() * sizeof(Tick));
-            size_ = other.size();
+            if (!other.empty()) {  // an empty list may hold no memory to copy from
+                std::memcpy(room_for(other.size()), other.data(), other.size() * sizeof(Tick));
+                size_ = other.size();
+            }
         }
         return *this;
     }
