@@ -4,6 +4,7 @@
 #include "vellaro/cores.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -37,12 +38,39 @@ class JoinedThread {
     std::thread thread_;
 };
 
+// Where one thread sleeps while it waits for its turn. The turn is set before wake() reads
+// `asleep`, and a sleeper counts itself before it checks the turn, both under the seq_cst
+// order: so either the passer sees the sleeper and wakes it under the lock, or the sleeper
+// sees the turn and never sleeps.
+class Sleeper {
+  public:
+    template <typename Condition>
+    void sleep_until(const Condition& came) {
+        std::unique_lock lock(mutex_);
+        ++asleep_;
+        woken_.wait(lock, came);
+        --asleep_;
+    }
+
+    void wake() {
+        if (asleep_ == 0) return;
+        { std::lock_guard lock(mutex_); }  // the sleeper is either before its check or asleep
+        woken_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    std::atomic<unsigned> asleep_ = 0;
+};
+
 // Blocks are numbered in file order. The first serial_blocks (one at least: the lines read
 // with the first line) are taken one after the other by the calling thread; after them
 // cutter i of n takes blocks serial_blocks + i, + i + n and so on. Two turns pass from block
-// to block: reading, and folding. Whoever holds a turn does its work without the lock; the
-// lock only guards the turns and the end of the work. Where the rest of the file can be read
-// at offsets, each cutter reads its blocks at once, out of turn, and only folding waits.
+// to block: reading, and folding. Whoever holds a turn does its work without a lock; it
+// passes the turn on by waking only the cutter whose turn comes, if that one sleeps. Where the rest
+// of the file can be read at offsets, each cutter reads its blocks at once, out of turn, and only
+// folding waits.
 class OrderedCutting {
   public:
     OrderedCutting(BlockReader& reader, std::string_view first_lines, const Layout& layout,
@@ -96,13 +124,14 @@ class OrderedCutting {
         {
             std::lock_guard lock(mutex_);
             started_cutters_ = cutters;
+            stride_ = cutters;
         }
-        turn_passed_.notify_all();
+        started_.notify_all();
     }
 
     unsigned started_cutters() {
         std::unique_lock lock(mutex_);
-        turn_passed_.wait(lock, [&] { return started_cutters_ != 0; });
+        started_.wait(lock, [&] { return started_cutters_ != 0; });
         return started_cutters_;
     }
 
@@ -196,10 +225,7 @@ class OrderedCutting {
     // take longer than the wait itself, and much longer on a virtual machine.
     bool wait_for(const std::atomic<std::uint64_t>& turn, std::uint64_t number) {
         auto came = [&] { return stopped_ || turn == number; };
-        if (!watch_for(came)) {
-            std::unique_lock lock(mutex_);
-            turn_passed_.wait(lock, came);
-        }
+        if (!watch_for(came)) sleeper_of(number).sleep_until(came);
         return !stopped_;
     }
 
@@ -224,14 +250,12 @@ class OrderedCutting {
 #endif
     }
 
-    // Set under the lock, so that a thread that checked the turn there and went to sleep
-    // is woken; a watching thread reads it without the lock.
+    // Wakes only the thread whose turn it is, and only if it sleeps: under Wine every wake
+    // goes through its server, and waking every cutter at every pass made eight cutters on
+    // small blocks take minutes.
     void pass(std::atomic<std::uint64_t>& turn, std::uint64_t number) {
-        {
-            std::lock_guard lock(mutex_);
-            turn = number + 1;
-        }
-        turn_passed_.notify_all();
+        turn = number + 1;
+        sleeper_of(number + 1).wake();
     }
 
     // The first failure is the one thrown.
@@ -241,7 +265,14 @@ class OrderedCutting {
             if (!failure_) failure_ = failure;
             stopped_ = true;
         }
-        turn_passed_.notify_all();
+        for (Sleeper& sleeper : sleepers_) sleeper.wake();
+    }
+
+    // Block `number` after the serial ones is its cutter's; the serial ones never wait, the
+    // calling thread taking them alone.
+    Sleeper& sleeper_of(std::uint64_t number) {
+        if (number < serial_blocks_ || stride_ == 0) return sleepers_[0];
+        return sleepers_[(number - serial_blocks_) % stride_];
     }
 
     BlockReader& reader_;
@@ -255,8 +286,10 @@ class OrderedCutting {
     bool reading_done_ = false;                  // used only by the holder of the reading turn
     std::optional<BlocksAtOffsets> at_offsets_;  // set before the cutters start
 
-    std::mutex mutex_;
-    std::condition_variable turn_passed_;
+    std::mutex mutex_;  // guards failure_ and started_cutters_
+    std::condition_variable started_;
+    std::array<Sleeper, max_cutters> sleepers_;  // one a cutter
+    std::atomic<unsigned> stride_ = 0;           // the cutters' number, once all started
     std::atomic<std::uint64_t> read_turn_ = 0;
     std::atomic<std::uint64_t> fold_turn_ = 0;
     std::atomic<bool> stopped_ = false;
