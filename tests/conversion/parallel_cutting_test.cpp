@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <stdexcept>
@@ -127,23 +128,47 @@ std::string ticker_input(int lines) {
 const Threads thread_counts[] = {{0}, {1}, {2}, {3}, {4}, {2, 1}, {2, 3}, {3, 8}, {8, 1}};
 const std::size_t block_sizes[] = {1, 5, 64, 1000, 1 << 17};
 
-TEST(CutAndFold, FoldsEveryTickInFileOrder) {
+// Each kernel in a test of its own, skipped where this processor cannot run it, so that no
+// test program runs for minutes under Wine: there a sleeping thread is woken through the
+// Wine server, and eight cutters passing turns over blocks of a few bytes take tens of
+// seconds a kernel.
+class CutAndFoldWith : public ::testing::TestWithParam<const CuttingKernel*> {
+  protected:
+    void SetUp() override {
+        if (!GetParam()->supported()) {
+            GTEST_SKIP() << "this processor cannot run the " << GetParam()->name << " kernel";
+        }
+    }
+};
+
+std::vector<const CuttingKernel*> every_kernel() {
+    std::vector<const CuttingKernel*> kernels;
+    for (const CuttingKernel& kernel : cutting_kernels()) kernels.push_back(&kernel);
+    return kernels;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, CutAndFoldWith, ::testing::ValuesIn(every_kernel()),
+                         [](const auto& info) {
+                             std::string name(info.param->name);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST_P(CutAndFoldWith, FoldsEveryTickInFileOrder) {
     TempDir dir;
     const std::string path = dir.file("in.txt");
     write_file(path, ticker_input(3000));
     const Folded expected = line_by_line(path, 2, ',');
     ASSERT_EQ(expected.ticks.size(), 3000u);
-    for (const CuttingKernel* kernel : supported_kernels()) {
-        for (std::size_t block : block_sizes) {
-            for (Threads threads : thread_counts) {
-                EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, {kernel}), expected)
-                    << kernel->name << ", block " << block << ", " << threads;
-            }
+    for (std::size_t block : block_sizes) {
+        for (Threads threads : thread_counts) {
+            EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, {GetParam()}), expected)
+                << "block " << block << ", " << threads;
         }
     }
 }
 
-TEST(CutAndFold, EndsAtTheFirstFailingLineWithEveryTickBeforeIt) {
+TEST_P(CutAndFoldWith, EndsAtTheFirstFailingLineWithEveryTickBeforeIt) {
     TempDir dir;
     const std::string path = dir.file("in.txt");
     const std::string good = ticker_input(2000);
@@ -156,13 +181,10 @@ TEST(CutAndFold, EndsAtTheFirstFailingLineWithEveryTickBeforeIt) {
         write_file(path, input);
         const Folded expected = line_by_line(path, 2, ',');
         ASSERT_EQ(expected.failure, "'1,5x' is not a valid floating point value");
-        for (const CuttingKernel* kernel : supported_kernels()) {
-            for (std::size_t block : block_sizes) {
-                for (Threads threads : thread_counts) {
-                    EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, {kernel}), expected)
-                        << kernel->name << ", bad line at " << line_start << ", block " << block
-                        << ", " << threads;
-                }
+        for (std::size_t block : block_sizes) {
+            for (Threads threads : thread_counts) {
+                EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, {GetParam()}), expected)
+                    << "bad line at " << line_start << ", block " << block << ", " << threads;
             }
         }
     }
@@ -194,7 +216,7 @@ TEST(CutAndFold, InputsWithoutDataLines) {
 }
 
 // Lines that blocks read at their offsets must find the ends of on their own.
-TEST(CutAndFold, LineEndsWhereBlocksMeet) {
+TEST_P(CutAndFoldWith, LineEndsWhereBlocksMeet) {
     const std::string good = ticker_input(600);
     const std::string long_name(5000, 'N');  // a data line over many blocks
     const std::size_t early = good.find('\n', 300) + 1;
@@ -222,13 +244,11 @@ TEST(CutAndFold, LineEndsWhereBlocksMeet) {
         const Folded expected = line_by_line(copy, 2, ',');
         ASSERT_EQ(expected.failure, "") << c.what;
         ASSERT_GT(expected.ticks.size(), 10u) << c.what;
-        for (const CuttingKernel* kernel : supported_kernels()) {
-            for (std::size_t block : {1, 5, 64, 1000}) {
-                for (Threads threads : {Threads{2}, Threads{8, 1}}) {
-                    const Reading reading{kernel, c.lone_lf_ends_line};
-                    EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, reading), expected)
-                        << c.what << ", " << kernel->name << ", block " << block << ", " << threads;
-                }
+        for (std::size_t block : {1, 5, 64, 1000}) {
+            for (Threads threads : {Threads{2}, Threads{8, 1}}) {
+                const Reading reading{GetParam(), c.lone_lf_ends_line};
+                EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, reading), expected)
+                    << c.what << ", block " << block << ", " << threads;
             }
         }
     }
