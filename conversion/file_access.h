@@ -23,11 +23,12 @@ class InputFile {
 
     // Reads up to size bytes; 0 only at the end of the file.
     std::size_t read(char* data, std::size_t size);
-    // Whether read_at may be used: a regular file opened by name, whose offsets count from
-    // its start, and a system where reading at offsets was measured to pay.
+    // Whether read_at may be used: a regular file (on Windows, a disk file) opened by name,
+    // whose offsets count from its start.
     bool reads_at_offsets() const noexcept;
-    // Reads up to size bytes from offset on, without moving the file's position, so that
-    // threads may read at once; fewer only at the end of the file.
+    // Reads up to size bytes from offset on, so that threads may read at once; fewer only at
+    // the end of the file. On Windows it moves the file's position, so read() is not called
+    // after it.
     std::size_t read_at(char* data, std::size_t size, unsigned long long offset);
     void close();
 
@@ -37,9 +38,10 @@ class InputFile {
   private:
     friend class OutputFile;
 #ifdef _WIN32
-    explicit InputFile(void* handle) : handle_(handle) {}
+    InputFile(void* handle, bool disk) : handle_(handle), disk_(disk) {}
 
     void* handle_;  // a HANDLE
+    bool disk_;     // a disk file opened by name
 #else
     InputFile(int descriptor, bool lockable);
 

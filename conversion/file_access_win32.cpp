@@ -69,7 +69,7 @@ bool is_existing_file(const NamedFile& file) {
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)), disk_(other.disk_) {}
 
 InputFile::~InputFile() {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
@@ -80,12 +80,16 @@ unsigned long long InputFile::size_when_opened() const noexcept {
     return 0;
 }
 
-// A folder is refused by CreateFileW itself with ERROR_ACCESS_DENIED.
+// A folder is refused by CreateFileW itself with ERROR_ACCESS_DENIED. The standard input is
+// read in turn even from a disk file: its position, where reading starts, is shared with
+// whoever handed it over and need not be the file's start, from which offsets count.
 InputFile InputFile::open(const NamedFile& file) {
-    if (file.standard_stream) return InputFile(duplicate_standard(STD_INPUT_HANDLE));
+    if (file.standard_stream) return InputFile(duplicate_standard(STD_INPUT_HANDLE), false);
     if (file.name.empty()) throw FileFailure(ERROR_FILE_NOT_FOUND);
-    return InputFile(open_named(file.name, GENERIC_READ, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
+    HANDLE handle = open_named(file.name, GENERIC_READ, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+    // A named pipe or a device (NUL, CON, COM1) has no offsets to read at.
+    return InputFile(handle, ::GetFileType(handle) == FILE_TYPE_DISK);
 }
 
 std::size_t InputFile::read(char* data, std::size_t size) {
@@ -96,11 +100,14 @@ std::size_t InputFile::read(char* data, std::size_t size) {
     throw_last_error();
 }
 
-// Kept to reading in turn: reading at offsets was measured on Linux only.
 bool InputFile::reads_at_offsets() const noexcept {
-    return false;
+    return disk_;
 }
 
+// The handle is synchronous: ReadFile reads at the OVERLAPPED's offset and leaves the file
+// pointer after what it read, and the system runs one such call on the handle at a time.
+// Nothing reads at the pointer once blocks are read at offsets. At or past the end, ReadFile
+// given an offset fails with ERROR_HANDLE_EOF where a read at the pointer would give 0.
 std::size_t InputFile::read_at(char* data, std::size_t size, unsigned long long offset) {
     std::size_t done = 0;
     while (done < size) {

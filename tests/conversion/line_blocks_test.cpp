@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,9 @@ Lines read_by_block(const std::string& path, std::size_t block_size, bool lone_l
 
 // The lines as cutters read them from a regular file: the first line and `serial` blocks
 // in turn, then every block at its offset, until one where the input ends.
-Lines read_at_offsets(InputFile& file, std::size_t block_size, int serial, bool lone_lf = false) {
+Lines read_at_offsets(const std::string& path, std::size_t block_size, int serial,
+                      bool lone_lf = false) {
+    InputFile file = InputFile::open(NamedFile{path});
     BlockReader reader(file, block_size, lone_lf);
     LineBlock block;
     Lines lines{read_first_line(reader, block)};
@@ -65,7 +68,7 @@ Lines read_at_offsets(InputFile& file, std::size_t block_size, int serial, bool 
     }
     const BlocksAtOffsets blocks(file, *offset, block_size, lone_lf);
     // Enough blocks for the file to grow to twice its size while read.
-    const std::uint64_t most = 2 * file.size_when_opened() / block_size + 3;
+    const std::uint64_t most = 2 * std::filesystem::file_size(path) / block_size + 3;
     for (std::uint64_t k = 0; k < most; ++k) {
         const bool last = blocks.read(k, block);
         for (LineCursor cursor(block.text()); cursor.next(line);) lines.emplace_back(line);
@@ -73,12 +76,6 @@ Lines read_at_offsets(InputFile& file, std::size_t block_size, int serial, bool 
     }
     ADD_FAILURE() << "no block ended the input";
     return lines;
-}
-
-Lines read_at_offsets(const std::string& path, std::size_t block_size, int serial,
-                      bool lone_lf = false) {
-    InputFile file = InputFile::open(NamedFile{path});
-    return read_at_offsets(file, block_size, serial, lone_lf);
 }
 
 const std::string nul("a\0b", 3);
@@ -230,6 +227,9 @@ TEST(BlocksAtOffsets, EveryBlockAfterACtrlZIsPastTheInputsEnd) {
 // offset after the change, so the lines are those of the file as it is then, as long as
 // the change comes after what was read in turn.
 TEST(BlocksAtOffsets, ReadsAFileAsItIsWhenItGrowsOrShrinks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "an open input is shared for reading only here: nobody can change it";
+#endif
     std::string input = "head\r\n";
     for (int i = 0; i < 400; ++i) input += "line " + std::to_string(i) + "\r\n";
     TempDir dir;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "conversion/input_ticks.h"
 #include "tests/support/line_reader.h"
 #include "tests/support/scripted_host.h"
+#include "tests/support/standard_input.h"
 #include "tests/support/test_files.h"
 #include "vellaro/failure.h"
 
@@ -126,23 +128,47 @@ std::string ticker_input(int lines) {
 const Threads thread_counts[] = {{0}, {1}, {2}, {3}, {4}, {2, 1}, {2, 3}, {3, 8}, {8, 1}};
 const std::size_t block_sizes[] = {1, 5, 64, 1000, 1 << 17};
 
-TEST(CutAndFold, FoldsEveryTickInFileOrder) {
+// Each kernel in a test of its own, skipped where this processor cannot run it, so that no
+// test program runs for minutes under Wine: there a sleeping thread is woken through the
+// Wine server, and eight cutters passing turns over blocks of a few bytes take tens of
+// seconds a kernel.
+class CutAndFoldWith : public ::testing::TestWithParam<const CuttingKernel*> {
+  protected:
+    void SetUp() override {
+        if (!GetParam()->supported()) {
+            GTEST_SKIP() << "this processor cannot run the " << GetParam()->name << " kernel";
+        }
+    }
+};
+
+std::vector<const CuttingKernel*> every_kernel() {
+    std::vector<const CuttingKernel*> kernels;
+    for (const CuttingKernel& kernel : cutting_kernels()) kernels.push_back(&kernel);
+    return kernels;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, CutAndFoldWith, ::testing::ValuesIn(every_kernel()),
+                         [](const auto& info) {
+                             std::string name(info.param->name);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST_P(CutAndFoldWith, FoldsEveryTickInFileOrder) {
     TempDir dir;
     const std::string path = dir.file("in.txt");
     write_file(path, ticker_input(3000));
     const Folded expected = line_by_line(path, 2, ',');
     ASSERT_EQ(expected.ticks.size(), 3000u);
-    for (const CuttingKernel* kernel : supported_kernels()) {
-        for (std::size_t block : block_sizes) {
-            for (Threads threads : thread_counts) {
-                EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, {kernel}), expected)
-                    << kernel->name << ", block " << block << ", " << threads;
-            }
+    for (std::size_t block : block_sizes) {
+        for (Threads threads : thread_counts) {
+            EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, {GetParam()}), expected)
+                << "block " << block << ", " << threads;
         }
     }
 }
 
-TEST(CutAndFold, EndsAtTheFirstFailingLineWithEveryTickBeforeIt) {
+TEST_P(CutAndFoldWith, EndsAtTheFirstFailingLineWithEveryTickBeforeIt) {
     TempDir dir;
     const std::string path = dir.file("in.txt");
     const std::string good = ticker_input(2000);
@@ -155,13 +181,10 @@ TEST(CutAndFold, EndsAtTheFirstFailingLineWithEveryTickBeforeIt) {
         write_file(path, input);
         const Folded expected = line_by_line(path, 2, ',');
         ASSERT_EQ(expected.failure, "'1,5x' is not a valid floating point value");
-        for (const CuttingKernel* kernel : supported_kernels()) {
-            for (std::size_t block : block_sizes) {
-                for (Threads threads : thread_counts) {
-                    EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, {kernel}), expected)
-                        << kernel->name << ", bad line at " << line_start << ", block " << block
-                        << ", " << threads;
-                }
+        for (std::size_t block : block_sizes) {
+            for (Threads threads : thread_counts) {
+                EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, {GetParam()}), expected)
+                    << "bad line at " << line_start << ", block " << block << ", " << threads;
             }
         }
     }
@@ -193,7 +216,7 @@ TEST(CutAndFold, InputsWithoutDataLines) {
 }
 
 // Lines that blocks read at their offsets must find the ends of on their own.
-TEST(CutAndFold, LineEndsWhereBlocksMeet) {
+TEST_P(CutAndFoldWith, LineEndsWhereBlocksMeet) {
     const std::string good = ticker_input(600);
     const std::string long_name(5000, 'N');  // a data line over many blocks
     const std::size_t early = good.find('\n', 300) + 1;
@@ -221,13 +244,11 @@ TEST(CutAndFold, LineEndsWhereBlocksMeet) {
         const Folded expected = line_by_line(copy, 2, ',');
         ASSERT_EQ(expected.failure, "") << c.what;
         ASSERT_GT(expected.ticks.size(), 10u) << c.what;
-        for (const CuttingKernel* kernel : supported_kernels()) {
-            for (std::size_t block : {1, 5, 64, 1000}) {
-                for (Threads threads : {Threads{2}, Threads{8, 1}}) {
-                    const Reading reading{kernel, c.lone_lf_ends_line};
-                    EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, reading), expected)
-                        << c.what << ", " << kernel->name << ", block " << block << ", " << threads;
-                }
+        for (std::size_t block : {1, 5, 64, 1000}) {
+            for (Threads threads : {Threads{2}, Threads{8, 1}}) {
+                const Reading reading{GetParam(), c.lone_lf_ends_line};
+                EXPECT_EQ(in_blocks(path, 2, ',', block, threads, -1, reading), expected)
+                    << c.what << ", block " << block << ", " << threads;
             }
         }
     }
@@ -261,27 +282,88 @@ std::string converted_line_by_line(const std::string& path, std::string& failure
     return output;
 }
 
+// Runs the conversion with these options; gives the failure's message, or "" on success.
+std::string run_with(testing::ScriptedHost& host, const RunOptions& options) {
+    std::uint8_t code = 0;
+    RunBuffers buffers;
+    try {
+        run_conversion(host, code, buffers, options);
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "";
+}
+
+// Inputs far past the blocks read in turn, where each cutter reads its blocks at their
+// offsets in the file.
+const std::string& large_input() {
+    static const std::string text = ticker_input(160'000);  // about 4 MB
+    return text;
+}
+const std::size_t read_in_turn = default_serial_blocks * default_block_size;
+const unsigned several_cutters[] = {RunOptions::automatic, 2, max_cutters};
+
+std::string cutters_text(unsigned cutters) {
+    return cutters == RunOptions::automatic ? "automatic cutters"
+                                            : std::to_string(cutters) + " cutters";
+}
+
 TEST(CutAndFold, RunsOverManyBlocksAsLineByLine) {
     TempDir dir;
     testing::ScriptedHost host;
     host.input = dir.file("in.txt");
     host.output = dir.file("out.tx2");
     const std::string good = ticker_input(40'000);  // about 1 MB, several blocks
+    ASSERT_GT(large_input().size(), read_in_turn + 30 * offset_block_size);
+    const std::string bad = "N0\tD0\t0930\t1\t\r\n";
+    const std::string bad_price = "'' is not a valid floating point value";
     const struct {
         std::string input;
         std::string failure;
     } cases[] = {
         {good, ""},
-        {good + "N0\tD0\t0930\t1\t\r\n" + good, "'' is not a valid floating point value"},
+        {good + bad + good, bad_price},
+        {large_input(), ""},
+        {large_input() + bad + good, bad_price},  // in a block read at its offset
     };
     for (const auto& c : cases) {
         write_file(host.input, c.input);
         std::string failure;
         const std::string expected = converted_line_by_line(host.input, failure);
         ASSERT_EQ(failure, c.failure);
-        std::uint8_t code = 0;
-        EXPECT_EQ(host.run(code), failure);
-        EXPECT_TRUE(testing::read_file(host.output) == expected);
+        for (unsigned cutters : several_cutters) {
+            RunOptions options;
+            options.cutters = cutters;
+            SCOPED_TRACE(std::to_string(c.input.size()) + " bytes, " + cutters_text(cutters));
+            EXPECT_EQ(run_with(host, options), failure);
+            EXPECT_TRUE(testing::read_file(host.output) == expected);
+        }
+    }
+}
+
+// A standard input that is a regular file is read from where it stands, as a shell that
+// read the file up to there hands it over: its lines are not at their offsets in the file.
+TEST(CutAndFold, ReadsAStandardInputFromWhereItStands) {
+    struct StandardInputHost : testing::ScriptedHost {
+        NamedFile input_file() override { return NamedFile{"", true}; }
+    } host;
+    TempDir dir;
+    const std::string rest = dir.file("rest.txt");
+    write_file(rest, large_input());
+    std::string failure;
+    const std::string expected = converted_line_by_line(rest, failure);
+    ASSERT_EQ(failure, "");
+    const std::string before = ticker_input(3000);  // read by whoever handed the input over
+    host.input = dir.file("in.txt");
+    host.output = dir.file("out.tx2");
+    write_file(host.input, before + large_input());
+    for (unsigned cutters : several_cutters) {
+        testing::StandardInputFrom standard_input(host.input,
+                                                  static_cast<long long>(before.size()));
+        RunOptions options;
+        options.cutters = cutters;
+        EXPECT_EQ(run_with(host, options), "") << cutters_text(cutters);
+        EXPECT_TRUE(testing::read_file(host.output) == expected) << cutters_text(cutters);
     }
 }
 

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "files.h"
 #include "tests/support/test_files.h"
@@ -164,6 +169,99 @@ TEST_F(Win32Files, AReplacementTakesThePlaceOfTheOldFileOnlyWhenCommitted) {
     output.commit();
     EXPECT_EQ(testing::read_path(old_file), "new\r\n");
     EXPECT_FALSE(fs::exists(unfinished));
+}
+
+// The input opened with the standard input as `handle`, which is put back then.
+InputFile open_standard_input(HANDLE handle) {
+    struct PutBack {
+        HANDLE saved = ::GetStdHandle(STD_INPUT_HANDLE);
+        ~PutBack() { ::SetStdHandle(STD_INPUT_HANDLE, saved); }
+    } put_back;
+    ::SetStdHandle(STD_INPUT_HANDLE, handle);
+    return InputFile::open(NamedFile{"", true});
+}
+
+// Only a disk file opened by name is read at offsets: a named pipe or a device has none,
+// and a standard input need not start at its file's start, from which offsets count.
+TEST_F(Win32Files, OnlyADiskFileOpenedByNameIsReadAtOffsets) {
+    make(L"in.txt", "ticker\r\n");
+    const std::string pipe_name =
+        "\\\\.\\pipe\\vellaro-test-" + std::to_string(::GetCurrentProcessId());
+    Handle server(::CreateNamedPipeA(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1,
+                                     4096, 4096, 0, nullptr));
+    ASSERT_TRUE(server) << ::GetLastError();
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    ASSERT_TRUE(::CreatePipe(&read_end, &write_end, nullptr, 0));
+    Handle pipe_read(read_end), pipe_write(write_end);
+    struct Case {
+        const char* what;
+        bool at_offsets;
+        std::function<InputFile()> open;
+    };
+    const Case cases[] = {
+        {"a disk file by name", true, [&] { return InputFile::open(NamedFile{utf8("in.txt")}); }},
+        {"the NUL device by name", false, [] { return InputFile::open(NamedFile{"NUL"}); }},
+        {"a named pipe by name", false, [&] { return InputFile::open(NamedFile{pipe_name}); }},
+        {"a pipe as the standard input", false,
+         [&] { return open_standard_input(pipe_read.get()); }},
+        {"a disk file as the standard input", false,
+         [&] {
+             Handle file = open_existing(dir.path() / L"in.txt", GENERIC_READ, FILE_SHARE_READ);
+             return open_standard_input(file.get());
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.open().reads_at_offsets(), c.at_offsets) << c.what;
+    }
+}
+
+// Reads at offsets give the file's bytes there, fewer at its end and none past it, in any
+// order and from several threads at once on the one handle.
+TEST_F(Win32Files, ReadsAtOffsetsGiveTheFilesBytesThere) {
+    std::string bytes(1 << 20, '\0');
+    std::minstd_rand random(7);
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    make(L"in.txt", bytes);
+    InputFile input = InputFile::open(NamedFile{utf8("in.txt")});
+    ASSERT_TRUE(input.reads_at_offsets());
+    const std::size_t size = bytes.size();
+    const struct {
+        std::size_t offset;
+        std::size_t wanted;
+        std::size_t got;
+    } cases[] = {
+        {size - 100, 64, 64},
+        {0, 64, 64},
+        {12'345, 70'000, 70'000},
+        {size - 10, 64, 10},
+        {size, 64, 0},
+        {size + 5000, 64, 0},
+        {5, 0, 0},
+        {0, size + 1, size},
+    };
+    for (const auto& c : cases) {
+        std::string got(c.wanted, '\0');
+        EXPECT_EQ(input.read_at(got.data(), c.wanted, c.offset), c.got) << c.offset;
+        EXPECT_TRUE(got.substr(0, c.got) == bytes.substr(std::min(c.offset, size), c.got))
+            << c.offset;
+    }
+    constexpr std::size_t block = 64 * 1024;
+    constexpr unsigned threads = 8;
+    std::vector<std::string> read(size / block, std::string(block, '\0'));
+    {
+        std::vector<std::jthread> readers;
+        for (unsigned t = 0; t < threads; ++t) {
+            readers.emplace_back([&, t] {
+                for (std::size_t k = t; k < read.size(); k += threads) {
+                    input.read_at(read[k].data(), block, k * block);
+                }
+            });
+        }
+    }
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        EXPECT_TRUE(read[k] == bytes.substr(k * block, block)) << "block " << k;
+    }
 }
 
 // Wine shows Linux's /dev/full as a file on its Z: drive: every write finds the disk full.
