@@ -130,8 +130,8 @@ const std::size_t block_sizes[] = {1, 5, 64, 1000, 1 << 17};
 
 // Each kernel in a test of its own, skipped where this processor cannot run it, so that no
 // test program runs for minutes under Wine: there a sleeping thread is woken through the
-// Wine server, and eight cutters passing turns over blocks of a few bytes take tens of
-// seconds a kernel.
+// Wine server, and eight cutters passing turns over blocks of a few bytes take seconds a
+// kernel.
 class CutAndFoldWith : public ::testing::TestWithParam<const CuttingKernel*> {
   protected:
     void SetUp() override {
