@@ -61,7 +61,7 @@ void InputTicks::fold(const Layout& layout, const FoldTicks& fold, bool note_ord
     const unsigned cutters =
         options_.cutters == RunOptions::automatic ? default_cutters() : options_.cutters;
     cut_and_fold(reader_, reader_.lines_after_first(), layout, kernel, fold, workspace_, cutters,
-                 options_.serial_blocks, note_order);
+                 options_.serial_blocks, note_order, options_.give_way);
 }
 
 }  // namespace vellaro

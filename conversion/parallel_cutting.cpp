@@ -1,6 +1,7 @@
 #include "parallel_cutting.h"
 
 #include "blocks_at_offsets.h"
+#include "held_off.h"
 #include "vellaro/cores.h"
 
 #include <algorithm>
@@ -65,8 +66,8 @@ class Sleeper {
 };
 
 // Blocks are numbered in file order. The first serial_blocks (one at least: the lines read
-// with the first line) are taken one after the other by the calling thread; after them
-// cutter i of n takes blocks serial_blocks + i, + i + n and so on. Two turns pass from block
+// with the first line) are taken one after the other by the calling thread; after them each
+// cutter takes the next block not taken yet, once it folded its last. Two turns pass from block
 // to block: reading, and folding. Whoever holds a turn does its work without a lock; it
 // passes the turn on by waking only the cutter whose turn comes, if that one sleeps. Where the rest
 // of the file can be read at offsets, each cutter reads its blocks at once, out of turn, and only
@@ -75,7 +76,7 @@ class OrderedCutting {
   public:
     OrderedCutting(BlockReader& reader, std::string_view first_lines, const Layout& layout,
                    const CuttingKernel& kernel, const FoldTicks& fold, unsigned cutters,
-                   unsigned serial_blocks, bool note_order)
+                   unsigned serial_blocks, bool note_order, GiveWay give_way)
         : reader_(reader),
           first_lines_(first_lines),
           layout_(layout),
@@ -83,10 +84,11 @@ class OrderedCutting {
           fold_(fold),
           cutters_(cutters),
           serial_blocks_(cutters == 0 ? no_limit : std::max(serial_blocks, 1u)),
-          note_order_(note_order) {}
+          note_order_(note_order),
+          give_way_(give_way) {}
 
     void run(CuttingWorkspace& own) {
-        if (work(own, 0, 1, serial_blocks_) && cutters_ > 0) {
+        if (work_serially(own) && cutters_ > 0) {
             if (auto offset = reader_.rest_offset()) {
                 at_offsets_.emplace(reader_.file(), *offset,
                                     std::min(reader_.block_size(), offset_block_size),
@@ -107,9 +109,10 @@ class OrderedCutting {
         const unsigned wanted = at_offsets_ ? cutters_ : std::min(cutters_, max_cutters_in_turn);
         try {
             for (unsigned i = 1; i < wanted; ++i) {
-                threads.emplace_back([this, i] {
+                threads.emplace_back([this] {
                     CuttingWorkspace workspace;
-                    work(workspace, serial_blocks_ + i, started_cutters(), no_limit);
+                    wait_for_all_cutters();
+                    work_shared(workspace);
                 });
             }
         } catch (...) {
@@ -117,10 +120,13 @@ class OrderedCutting {
         }
         const unsigned cutters = static_cast<unsigned>(threads.size()) + 1;
         start_cutters(cutters);
-        work(own, serial_blocks_, cutters, no_limit);
+        work_shared(own);
     }  // joined here
 
     void start_cutters(unsigned cutters) {
+        next_block_ = serial_blocks_;
+        active_cutters_ = cutters;
+        least_cutters_ = give_way_ == GiveWay::after_one_block ? 1 : (cutters + 1) / 2;
         {
             std::lock_guard lock(mutex_);
             started_cutters_ = cutters;
@@ -129,18 +135,17 @@ class OrderedCutting {
         started_.notify_all();
     }
 
-    unsigned started_cutters() {
+    void wait_for_all_cutters() {
         std::unique_lock lock(mutex_);
         started_.wait(lock, [&] { return started_cutters_ != 0; });
-        return started_cutters_;
     }
 
-    // Takes blocks number, number + stride and so on below limit; true if it got to the
-    // limit with the work still going.
-    bool work(CuttingWorkspace& workspace, std::uint64_t number, std::uint64_t stride,
-              std::uint64_t limit) noexcept {
+    // Takes the blocks `next` gives, up to limit; true if it got to the limit with the work
+    // still going.
+    template <typename Next>
+    bool work(CuttingWorkspace& workspace, Next next, std::uint64_t limit) noexcept {
         try {
-            for (; number < limit; number += stride) {
+            for (std::uint64_t number = next(); number < limit; number = next()) {
                 std::string_view text;
                 std::exception_ptr failure;
                 bool last = false;
@@ -160,6 +165,44 @@ class OrderedCutting {
             stop(std::current_exception());
             return false;
         }
+    }
+
+    // The serial blocks, one after the other.
+    bool work_serially(CuttingWorkspace& workspace) noexcept {
+        std::uint64_t number = 0;
+        auto next = [&] { return number++; };
+        return work(workspace, next, serial_blocks_);
+    }
+
+    // The blocks after them, each taken by the first cutter free for it: a cutter that the
+    // system keeps from running, its core taken by another program, then holds up at most
+    // the one block it took, not every n-th block of the file.
+    void work_shared(CuttingWorkspace& workspace) noexcept {
+        HeldOffWatch watch;
+        unsigned held_off = 0;
+        bool took = false;
+        auto next = [&] {
+            if (took && gives_way(watch, held_off)) return no_limit;
+            took = true;
+            return next_block_++;
+        };
+        work(workspace, next, no_limit);
+    }
+
+    // Whether a cutter that just folded its block stops taking blocks. One held off for long
+    // has a core wanted by another program: while it waits for that core, the block it
+    // holds stops the folding of every block after it, and with one cutter fewer the others
+    // may have a core each. Held off once may be the system's own work, a moment long, so a
+    // cutter gives way the second time; half the cutters always stay.
+    bool gives_way(HeldOffWatch& watch, unsigned& held_off) noexcept {
+        if (give_way_ == GiveWay::when_held_off && !(watch.held_off() && ++held_off == 2)) {
+            return false;
+        }
+        unsigned active = active_cutters_;
+        while (active > least_cutters_) {
+            if (active_cutters_.compare_exchange_weak(active, active - 1)) return true;
+        }
+        return false;
     }
 
     // Gives the text of block `number`, or the failure of reading it; false once there is
@@ -268,8 +311,10 @@ class OrderedCutting {
         for (Sleeper& sleeper : sleepers_) sleeper.wake();
     }
 
-    // Block `number` after the serial ones is its cutter's; the serial ones never wait, the
-    // calling thread taking them alone.
+    // The sleeper of the cutter that took block `number`. Each cutter holds one block at a
+    // time, from its taking to its folding, so the blocks being worked on are no more than the
+    // cutters and follow each other: no two of them share a sleeper. The serial blocks never
+    // wait, the calling thread taking them alone.
     Sleeper& sleeper_of(std::uint64_t number) {
         if (number < serial_blocks_ || stride_ == 0) return sleepers_[0];
         return sleepers_[(number - serial_blocks_) % stride_];
@@ -283,6 +328,7 @@ class OrderedCutting {
     const unsigned cutters_;
     const std::uint64_t serial_blocks_;
     const bool note_order_;
+    const GiveWay give_way_;
     bool reading_done_ = false;                  // used only by the holder of the reading turn
     std::optional<BlocksAtOffsets> at_offsets_;  // set before the cutters start
 
@@ -290,6 +336,9 @@ class OrderedCutting {
     std::condition_variable started_;
     std::array<Sleeper, max_cutters> sleepers_;  // one a cutter
     std::atomic<unsigned> stride_ = 0;           // the cutters' number, once all started
+    std::atomic<std::uint64_t> next_block_ = 0;  // the next block a cutter may take
+    std::atomic<unsigned> active_cutters_ = 0;   // those that did not give way
+    unsigned least_cutters_ = 1;                 // those that never do
     std::atomic<std::uint64_t> read_turn_ = 0;
     std::atomic<std::uint64_t> fold_turn_ = 0;
     std::atomic<bool> stopped_ = false;
@@ -308,16 +357,17 @@ unsigned default_cutters() {
 
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
                   const CuttingKernel& kernel, const FoldTicks& fold, unsigned cutters,
-                  unsigned serial_blocks, bool note_order) {
+                  unsigned serial_blocks, bool note_order, GiveWay give_way) {
     CuttingWorkspace own;
-    cut_and_fold(reader, first_lines, layout, kernel, fold, own, cutters, serial_blocks,
-                 note_order);
+    cut_and_fold(reader, first_lines, layout, kernel, fold, own, cutters, serial_blocks, note_order,
+                 give_way);
 }
 
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
                   const CuttingKernel& kernel, const FoldTicks& fold, CuttingWorkspace& own,
-                  unsigned cutters, unsigned serial_blocks, bool note_order) {
-    OrderedCutting(reader, first_lines, layout, kernel, fold, cutters, serial_blocks, note_order)
+                  unsigned cutters, unsigned serial_blocks, bool note_order, GiveWay give_way) {
+    OrderedCutting(reader, first_lines, layout, kernel, fold, cutters, serial_blocks, note_order,
+                   give_way)
         .run(own);
 }
 

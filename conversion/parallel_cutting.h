@@ -44,22 +44,25 @@ unsigned default_cutters();
 // Cuts the data lines of an input into ticks and hands them to fold in file order, a
 // block's ticks at a time: first_lines (the lines read with the first line, lines_after_first()),
 // then the lines of every block the reader gives. The first serial_blocks blocks (one at
-// least) are cut and folded on the calling thread; after them, with cutters, each takes
-// every n-th block (the calling thread is one of them): it reads the block (at its offset,
+// least) are cut and folded on the calling thread; after them, with cutters, each takes the
+// next block not taken yet (the calling thread is one of them): it reads the block (at its offset,
 // out of turn, where the reader's rest_offset() allows, else in its turn), cuts it while the
 // others read or cut theirs, and folds it in its turn, so fold runs on those threads but
 // never on two at once. The first line that does not cut, or a failed read, ends the work:
 // fold gets the ticks before it, then its failure is thrown, as is a failure of fold itself.
-// With note_order, each block's order_of is worked out by the thread that cut it.
+// With note_order, each block's order_of is worked out by the thread that cut it. A cutter
+// stops taking blocks as give_way has it, one always staying.
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
                   const CuttingKernel& kernel, const FoldTicks& fold,
                   unsigned cutters = default_cutters(),
-                  unsigned serial_blocks = default_serial_blocks, bool note_order = false);
+                  unsigned serial_blocks = default_serial_blocks, bool note_order = false,
+                  GiveWay give_way = GiveWay::when_held_off);
 
 // The same, the calling thread working in `own`, which a caller may keep from run to run.
 void cut_and_fold(BlockReader& reader, std::string_view first_lines, const Layout& layout,
                   const CuttingKernel& kernel, const FoldTicks& fold, CuttingWorkspace& own,
                   unsigned cutters = default_cutters(),
-                  unsigned serial_blocks = default_serial_blocks, bool note_order = false);
+                  unsigned serial_blocks = default_serial_blocks, bool note_order = false,
+                  GiveWay give_way = GiveWay::when_held_off);
 
 }  // namespace vellaro

@@ -61,14 +61,18 @@ Folded line_by_line(const std::string& path, std::uint8_t code, char separator) 
     return folded;
 }
 
-// How many blocks the calling thread cuts before cutters start, and how many cutters.
+// How many blocks the calling thread cuts before cutters start, how many cutters, and when
+// they leave the rest to the others.
 struct Threads {
     unsigned cutters;
     unsigned serial_blocks = 0;
+    GiveWay give_way = GiveWay::when_held_off;
 };
 
 std::ostream& operator<<(std::ostream& out, const Threads& threads) {
-    return out << threads.cutters << " cutters after " << threads.serial_blocks << " serial blocks";
+    out << threads.cutters << " cutters after " << threads.serial_blocks << " serial blocks";
+    if (threads.give_way == GiveWay::after_one_block) out << ", all but one giving way";
+    return out;
 }
 
 // How a run reads beside its blocks and threads.
@@ -89,6 +93,7 @@ Folded in_blocks(const std::string& path, std::uint8_t code, char separator, std
     options.block_size = block_size;
     options.cutters = threads.cutters;
     options.serial_blocks = threads.serial_blocks;
+    options.give_way = threads.give_way;
     LineBlock first_block;
     CuttingWorkspace workspace;
     InputTicks input(file, options, first_block, workspace);
@@ -125,7 +130,17 @@ std::string ticker_input(int lines) {
     return text;
 }
 
-const Threads thread_counts[] = {{0}, {1}, {2}, {3}, {4}, {2, 1}, {2, 3}, {3, 8}, {8, 1}};
+const Threads thread_counts[] = {{0},
+                                 {1},
+                                 {2},
+                                 {3},
+                                 {4},
+                                 {2, 1},
+                                 {2, 3},
+                                 {3, 8},
+                                 {8, 1},
+                                 {3, 1, GiveWay::after_one_block},
+                                 {8, 2, GiveWay::after_one_block}};
 const std::size_t block_sizes[] = {1, 5, 64, 1000, 1 << 17};
 
 // Each kernel in a test of its own, skipped where this processor cannot run it, so that no
@@ -332,11 +347,15 @@ TEST(CutAndFold, RunsOverManyBlocksAsLineByLine) {
         const std::string expected = converted_line_by_line(host.input, failure);
         ASSERT_EQ(failure, c.failure);
         for (unsigned cutters : several_cutters) {
-            RunOptions options;
-            options.cutters = cutters;
-            SCOPED_TRACE(std::to_string(c.input.size()) + " bytes, " + cutters_text(cutters));
-            EXPECT_EQ(run_with(host, options), failure);
-            EXPECT_TRUE(testing::read_file(host.output) == expected);
+            for (GiveWay give_way : {GiveWay::when_held_off, GiveWay::after_one_block}) {
+                RunOptions options;
+                options.cutters = cutters;
+                options.give_way = give_way;
+                SCOPED_TRACE(std::to_string(c.input.size()) + " bytes, " + cutters_text(cutters) +
+                             (give_way == GiveWay::after_one_block ? ", giving way" : ""));
+                EXPECT_EQ(run_with(host, options), failure);
+                EXPECT_TRUE(testing::read_file(host.output) == expected);
+            }
         }
     }
 }

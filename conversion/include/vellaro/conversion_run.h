@@ -78,6 +78,7 @@ struct RunOptions {
     // Threads that cut blocks once serial_blocks are done: automatic for this machine's.
     unsigned cutters = automatic;
     unsigned serial_blocks = default_serial_blocks;
+    GiveWay give_way = GiveWay::when_held_off;
 };
 
 // Converts the host's input file into its output file. A failure leaves as a Failure after
