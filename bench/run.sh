@@ -11,8 +11,9 @@
 # files: a warm-up, then RUNS runs of each in turns (5 by default), reporting medians, the
 # conversion's ratio to each and the peak memory of a conversion (/usr/bin/time -v); the
 # small files with new outputs and with the outputs of an earlier run overwritten. Each
-# table is taken on one core, on two and on all (taskset), the three programs pinned alike.
-# Then, on all cores, the data-frame tools a user might convert with instead, those that are
+# table is taken on one core, on two and on all (taskset), the three programs pinned alike,
+# and the large files again on all cores with one core's worth of other work running beside
+# them and then half the cores' (BENCH_BUSY, counts of busy loops). Then, on all cores, the data-frame tools a user might convert with instead, those that are
 # installed (bench/peers.sh), and the microbenchmarks of the per-line work.
 # VELLARO_KERNEL, as vellaro-convert takes it, measures one cutting kernel; by default the
 # best this processor runs, and the microbenchmarks cut blocks with each of them.
@@ -139,6 +140,28 @@ table() {  # cores: a taskset list, or "all"
 
 for cores in ${BENCH_CORES:-0 0,1 all}; do table "$cores"; done
 pin=()
+
+# All cores, while other programs keep some of them busy: a batch of conversions side by
+# side, or a desktop's own work. Each is a shell loop that never sleeps.
+busy_table() {  # programs
+    local hogs=() i
+    for ((i = 0; i < $1; i++)); do
+        (while :; do :; done) &
+        hogs+=($!)
+    done
+    trap 'kill "${hogs[@]}" 2>/dev/null' EXIT
+    echo
+    echo "Cores: all of $(nproc), $1 kept busy by other programs; median of $runs runs"
+    printf '%-24s %9s %12s %12s %12s %7s %7s %12s\n' input size "wc -l" cat convert "÷ wc" "÷ cat" \
+        "peak memory"
+    report ticker-1g.txt convert_one "$data/ticker-1g.txt"
+    report quoted-1g.txt convert_one "$data/quoted-1g.txt"
+    report "ticker, 15 B lines" convert_one "$data/ticker-15b-200m.txt"
+    kill "${hogs[@]}" 2>/dev/null
+    wait "${hogs[@]}" 2>/dev/null || true
+    trap - EXIT
+}
+for busy in ${BENCH_BUSY:-1 $(($(nproc) / 2))}; do busy_table "$busy"; done
 
 # One line of 200 MB: the header and the last bar, which holds no tick.
 input="$data/lf-only-200m.txt"
