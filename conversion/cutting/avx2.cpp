@@ -51,18 +51,20 @@ class WideTicks {
     VELLARO_WIDE WideTicks(TickList& ticks, double* scratch)
         : ticks_(ticks),
           out_(ticks.room_for(lines_per_look)),
-          room_end_(ticks.room_end()),
+          last_room_(ticks.room_end() - lines_per_look),
           scratch_(scratch),
           pending_values_(scratch) {}
 
     // Room for the lines of one more look.
     VELLARO_WIDE void make_room() {
-        if (room_end_ - out_ >= static_cast<std::ptrdiff_t>(lines_per_look)) return;
+        if (out_ <= last_room_) [[likely]] {
+            return;
+        }
         pending_.store(pending_values_);  // before the ticks move
         pending_values_ = scratch_;
         ticks_.added(out_);
         out_ = ticks_.room_for(lines_per_look);
-        room_end_ = ticks_.room_end();
+        last_room_ = ticks_.room_end() - lines_per_look;
     }
 
     VELLARO_WIDE Tick& next() noexcept { return *out_; }
@@ -83,7 +85,7 @@ class WideTicks {
   private:
     TickList& ticks_;
     Tick* out_;
-    const Tick* room_end_;
+    const Tick* last_room_;  // the last place where a look's lines still fit
     double* const scratch_;
     Pending pending_ = Pending::none();
     double* pending_values_;
