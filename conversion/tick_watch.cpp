@@ -26,26 +26,32 @@ TickMoment moment_of(const Tick& tick) {
     return TickMoment{std::string(tick.date), clock.hour, clock.minute};
 }
 
-// Goes through the ticks from i on while `same` takes their date for the one held, noting
-// times that go backwards; gives the first tick of another date, or the end.
-template <typename Same>
-std::size_t same_date_run(std::span<const Tick> ticks, std::size_t i, Same same, DayTime& time,
-                          TickOrder& order) noexcept {
-    for (; i < ticks.size(); ++i) {
-        const Tick& tick = ticks[i];
-        if (!same(tick.date)) return i;
-        if (tick.time < time && order.times_backwards++ == 0) order.first_backwards = i;
-        time = tick.time;
-    }
-    return i;
+// Notes that ticks[i] is earlier in the day than the tick before it.
+void note_backwards(TickOrder& order, std::size_t i) noexcept {
+    if (order.times_backwards++ == 0) order.first_backwards = i;
 }
 
-// The ticks from i on that carry `date`, as same_date_run. Most ticks carry the date of the
-// tick before: each then costs a load or two and a compare instead of a call. A date of up
-// to 8 characters is compared as one word, the bytes past it masked off, where those 8 bytes
-// are in the text; one of 9 to 16 as its first and last 8 bytes.
-std::size_t run_of_date(std::span<const Tick> ticks, std::size_t i, std::string_view date,
-                        const char* readable_end, DayTime& time, TickOrder& order) noexcept {
+// Goes through the ticks from `tick` on while `same` takes their date for the one held,
+// noting times that go backwards; gives the first tick of another date, or the end. Every
+// tick it sees has one before it.
+template <typename Same>
+const Tick* same_date_run(const Tick* tick, const Tick* end, const Tick* first, Same same,
+                          TickOrder& order) noexcept {
+    for (; tick != end; ++tick) {
+        if (!same(tick->date)) return tick;
+        if (tick->time < tick[-1].time) [[unlikely]] {
+            note_backwards(order, static_cast<std::size_t>(tick - first));
+        }
+    }
+    return tick;
+}
+
+// The ticks from `tick` on that carry `date`, as same_date_run. Most ticks carry the date of
+// the tick before: each then costs a load or two and a compare instead of a call. A date of
+// up to 8 characters is compared as one word, the bytes past it masked off, where those 8
+// bytes are in the text; one of 9 to 16 as its first and last 8 bytes.
+const Tick* run_of_date(const Tick* tick, const Tick* end, const Tick* first, std::string_view date,
+                        const char* readable_end, TickOrder& order) noexcept {
     const std::size_t size = date.size();
     if (size >= 8 && size <= 16) {
         const std::uint64_t head = eight_bytes(date.data());
@@ -54,7 +60,7 @@ std::size_t run_of_date(std::span<const Tick> ticks, std::size_t i, std::string_
             return other.size() == size && eight_bytes(other.data()) == head &&
                    eight_bytes(other.data() + size - 8) == tail;
         };
-        return same_date_run(ticks, i, same, time, order);
+        return same_date_run(tick, end, first, same, order);
     }
     if (size > 0 && size < 8 && readable_end - date.data() >= 8) {
         const std::uint64_t mask = ~std::uint64_t{0} >> (64 - 8 * size);
@@ -64,10 +70,10 @@ std::size_t run_of_date(std::span<const Tick> ticks, std::size_t i, std::string_
             if (readable_end - other.data() < 8) return other == date;
             return (eight_bytes(other.data()) & mask) == head;
         };
-        return same_date_run(ticks, i, same, time, order);
+        return same_date_run(tick, end, first, same, order);
     }
     auto same = [&](std::string_view other) { return other == date; };
-    return same_date_run(ticks, i, same, time, order);
+    return same_date_run(tick, end, first, same, order);
 }
 
 }  // namespace
@@ -75,17 +81,16 @@ std::size_t run_of_date(std::span<const Tick> ticks, std::size_t i, std::string_
 TickOrder order_of(std::span<const Tick> ticks, const char* readable_end) noexcept {
     TickOrder order;
     if (ticks.empty()) return order;
-    DayTime time = ticks.front().time;
-    std::size_t i = 1;
-    for (std::string_view date = ticks.front().date;;) {
-        i = run_of_date(ticks, i, date, readable_end, time, order);
-        if (i == ticks.size()) return order;
-        const Tick& tick = ticks[i];
+    const Tick* const first = ticks.data();
+    const Tick* const end = first + ticks.size();
+    for (const Tick* tick = first + 1;;) {
+        tick = run_of_date(tick, end, first, tick[-1].date, readable_end, order);
+        if (tick == end) return order;
         ++order.date_changes;
-        date = tick.date;
-        if (tick.time < time && order.times_backwards++ == 0) order.first_backwards = i;
-        time = tick.time;
-        ++i;
+        if (tick->time < tick[-1].time) {
+            note_backwards(order, static_cast<std::size_t>(tick - first));
+        }
+        ++tick;
     }
 }
 
