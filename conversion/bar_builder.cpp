@@ -3,7 +3,13 @@
 #include "vellaro/failure.h"
 
 // Paired into vectors by GCC, the sums of extend_bar cost more shuffling than they save.
-#if defined(__GNUC__) && !defined(__clang__)
+// Where the system picks a function's version when the program loads (GCC on x86-64
+// Linux), the loop has one in the AVX encoding too, whose minimum and maximum write their
+// own register: SSE2's take a copy each, 4 of the 13 instructions a tick.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define VELLARO_SCALAR_SUMS \
+    [[gnu::optimize("no-tree-slp-vectorize"), gnu::target_clones("avx", "default")]]
+#elif defined(__GNUC__) && !defined(__clang__)
 #define VELLARO_SCALAR_SUMS [[gnu::optimize("no-tree-slp-vectorize")]]
 #else
 #define VELLARO_SCALAR_SUMS
