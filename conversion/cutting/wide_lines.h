@@ -134,12 +134,25 @@ struct ShortDecimalConstants {
     __m128i separators;
     __m128i zeros;
     __m128i nines;
+    // What pairs, fours and eights of digits are weighed by. Left to the compiler, each was
+    // loaded anew at each read, where hidden it is read by the instruction that weighs.
+    __m128i pair_weights;
+    __m128i four_weights;
+    __m128i eight_weights;
 };
 
 VELLARO_WIDE inline ShortDecimalConstants short_decimal_constants(char separator) noexcept {
-    ShortDecimalConstants constants{separator, _mm_set1_epi8(separator), _mm_set1_epi8('0'),
-                                    _mm_set1_epi8(9)};
+    ShortDecimalConstants constants{separator,
+                                    _mm_set1_epi8(separator),
+                                    _mm_set1_epi8('0'),
+                                    _mm_set1_epi8(9),
+                                    _mm_set1_epi16(0x010A),
+                                    _mm_set1_epi32(0x00010064),
+                                    _mm_set1_epi32(0x00012710)};
     asm("" : "+x"(constants.separators), "+x"(constants.zeros), "+x"(constants.nines));
+    asm(""
+        : "+x"(constants.pair_weights), "+x"(constants.four_weights),
+          "+x"(constants.eight_weights));
     return constants;
 }
 
@@ -192,10 +205,9 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
     const __m128i above_nine = _mm_subs_epu8(digits, constants.nines);
     if (!_mm_testz_si128(above_nine, above_nine)) return false;
     // Pairs, fours and the eight of each text combined, the first digit the most significant.
-    const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi16(0x010A));
-    const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
-    const __m128i eights =
-        _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_set1_epi32(0x00012710));
+    const __m128i pairs = _mm_maddubs_epi16(digits, constants.pair_weights);
+    const __m128i fours = _mm_madd_epi16(pairs, constants.four_weights);
+    const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), constants.eight_weights);
     // Both to be divided at once; a text without fraction digits is divided by 1, which is exact.
     values.dividends = _mm_cvtepi32_pd(eights);
     values.divisors = _mm_set_pd(fraction_divisors[second_form], fraction_divisors[first_form]);
