@@ -105,14 +105,8 @@ struct WideForm {
         tick.name = {};
         tick.date = between(p + date_at, p + date_at + date_size);
         tick.volume = 0;
-        std::uint64_t whole;
-        unsigned fraction_digits;
-        if (!short_decimal_parts(price, static_cast<std::size_t>(price_size), numbers.separator,
-                                 whole, fraction_digits)) {
-            return false;
-        }
-        pending_price = {static_cast<double>(whole), short_decimal_powers[fraction_digits]};
-        return true;
+        return one_short_decimal(price, static_cast<std::size_t>(price_size), numbers,
+                                 pending_price.dividend, pending_price.divisor);
     }
 
     // A line longer than a look is cut from the look at its start: nothing after the price

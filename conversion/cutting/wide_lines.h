@@ -214,6 +214,35 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
     return true;
 }
 
+// short_decimal of one text of 1 to 8 bytes, read as two_short_decimals reads the first of
+// its two: false, with nothing set, unless it is in the plain form; otherwise its digits as
+// the dividend and ten to the power of its fraction digits as the divisor.
+VELLARO_WIDE inline bool one_short_decimal(const char* text, std::size_t size,
+                                           const ShortDecimalConstants& constants, double& dividend,
+                                           double& divisor) noexcept {
+    using namespace wide_detail;
+    if (size - 1 >= 8) return false;  // not 1 to 8
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text, 8);
+    const __m128i chars = _mm_cvtsi64_si128(static_cast<long long>(bytes));
+    const unsigned separators = _bzhi_u32(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, constants.separators))),
+        static_cast<unsigned>(size));
+    const std::size_t form = size * 9 + _tzcnt_u32(separators | 0x100);
+    // The upper eight places are left empty, as no digit's.
+    const __m128i shuffle = _mm_set_epi64x(static_cast<long long>(0x8080808080808080),
+                                           static_cast<long long>(digit_shuffles[form]));
+    const __m128i digits = _mm_shuffle_epi8(_mm_sub_epi8(chars, constants.zeros), shuffle);
+    const __m128i above_nine = _mm_subs_epu8(digits, constants.nines);
+    if (!_mm_testz_si128(above_nine, above_nine)) return false;
+    const __m128i pairs = _mm_maddubs_epi16(digits, constants.pair_weights);
+    const __m128i fours = _mm_madd_epi16(pairs, constants.four_weights);
+    const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), constants.eight_weights);
+    dividend = static_cast<double>(_mm_cvtsi128_si32(eights));
+    divisor = fraction_divisors[form];
+    return true;
+}
+
 // The same for a single read, the values divided: values[0] and values[1].
 VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first_size,
                                             const char* second, std::size_t second_size,
