@@ -120,15 +120,23 @@ without_outputs() {
     sync
 }
 
-table() {  # cores: a taskset list, or "all"
-    if [[ $1 == all ]]; then pin=(); else pin=(taskset -c "$1"); fi
+table_head() {  # the table's cores
     echo
-    echo "Cores: $1 of $(nproc), load average $(cut -d' ' -f1-3 /proc/loadavg); median of $runs runs"
+    echo "Cores: $1; median of $runs runs"
     printf '%-24s %9s %12s %12s %12s %7s %7s %12s\n' input size "wc -l" cat convert "÷ wc" "÷ cat" \
         "peak memory"
+}
+
+large_files() {
     report ticker-1g.txt convert_one "$data/ticker-1g.txt"
     report quoted-1g.txt convert_one "$data/quoted-1g.txt"
     report "ticker, 15 B lines" convert_one "$data/ticker-15b-200m.txt"
+}
+
+table() {  # cores: a taskset list, or "all"
+    if [[ $1 == all ]]; then pin=(); else pin=(taskset -c "$1"); fi
+    table_head "$1 of $(nproc), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    large_files
     report "ticker, 80 B lines" convert_one "$data/ticker-80b-200m.txt"
     before_run=without_outputs
     report "2000 files, new outputs" convert_all "$data"/many-200k/q*.txt
@@ -150,13 +158,8 @@ busy_table() {  # programs
         hogs+=($!)
     done
     trap 'kill "${hogs[@]}" 2>/dev/null' EXIT
-    echo
-    echo "Cores: all of $(nproc), $1 kept busy by other programs; median of $runs runs"
-    printf '%-24s %9s %12s %12s %12s %7s %7s %12s\n' input size "wc -l" cat convert "÷ wc" "÷ cat" \
-        "peak memory"
-    report ticker-1g.txt convert_one "$data/ticker-1g.txt"
-    report quoted-1g.txt convert_one "$data/quoted-1g.txt"
-    report "ticker, 15 B lines" convert_one "$data/ticker-15b-200m.txt"
+    table_head "all of $(nproc), $1 kept busy by other programs"
+    large_files
     kill "${hogs[@]}" 2>/dev/null
     wait "${hogs[@]}" 2>/dev/null || true
     trap - EXIT
