@@ -17,10 +17,15 @@ namespace vellaro::kernels {
 namespace {
 
 // Where the line after the one of `length` bytes at p starts: past its CR and the LF of a
-// CR LF. The CR comes 8 bytes or more before the end of the text.
+// CR LF. The CR comes 8 bytes or more before the end of the text. The LF is tested by a
+// branch, which the processor guesses, not worked into the place: each look waits for the
+// place of the one before, and a load and a compare more on that path took a tenth longer.
 inline const char* after_line(const char* p, unsigned length) noexcept {
     p += length + 1;
-    return *p == '\n' ? p + 1 : p;
+    if (*p == '\n') [[likely]] {
+        ++p;
+    }
+    return p;
 }
 
 // Each layout family gives its wide form (WideForm, beside its own cut): its mark, whether
@@ -132,7 +137,9 @@ template <typename Family, bool several_per_look>
             }
             out.add(values);
             start = cr + 1;
-            start += p[start] == '\n';
+            if (p[start] == '\n') [[likely]] {
+                ++start;  // a branch, as in after_line
+            }
             crs = without_first_bit(crs);
         } while (several_per_look && crs != 0);
         p += start;
