@@ -170,6 +170,22 @@ struct Quotients {
     }
 };
 
+// The values of the digits that `shuffle` places from two texts of 8 bytes, in the 32-bit
+// lanes 0 and 1 of `eights`: false if any byte placed is no digit.
+VELLARO_WIDE inline bool digit_values(__m128i texts, __m128i shuffle,
+                                      const ShortDecimalConstants& constants,
+                                      __m128i& eights) noexcept {
+    const __m128i digits = _mm_shuffle_epi8(_mm_sub_epi8(texts, constants.zeros), shuffle);
+    // Any byte above 9 was no digit.
+    const __m128i above_nine = _mm_subs_epu8(digits, constants.nines);
+    if (!_mm_testz_si128(above_nine, above_nine)) return false;
+    // Pairs, fours and the eight of each text combined, the first digit the most significant.
+    const __m128i pairs = _mm_maddubs_epi16(digits, constants.pair_weights);
+    const __m128i fours = _mm_madd_epi16(pairs, constants.four_weights);
+    eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), constants.eight_weights);
+    return true;
+}
+
 // short_decimal of two texts at once: both of 1 to 8 bytes, each read from 8 bytes that may
 // all be read, with ',' or '.' as the separator. False, with nothing set, unless both are
 // in the plain form; otherwise the quotients are the values short_decimal gives.
@@ -200,14 +216,8 @@ VELLARO_WIDE inline bool two_short_decimals(const char* first, std::size_t first
         _mm_add_epi8(_mm_set_epi64x(static_cast<long long>(digit_shuffles[second_form]),
                                     static_cast<long long>(digit_shuffles[first_form])),
                      _mm_set_epi64x(0x0808080808080808, 0));
-    const __m128i digits = _mm_shuffle_epi8(_mm_sub_epi8(text, constants.zeros), shuffle);
-    // Any byte above 9 was no digit.
-    const __m128i above_nine = _mm_subs_epu8(digits, constants.nines);
-    if (!_mm_testz_si128(above_nine, above_nine)) return false;
-    // Pairs, fours and the eight of each text combined, the first digit the most significant.
-    const __m128i pairs = _mm_maddubs_epi16(digits, constants.pair_weights);
-    const __m128i fours = _mm_madd_epi16(pairs, constants.four_weights);
-    const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), constants.eight_weights);
+    __m128i eights;
+    if (!digit_values(text, shuffle, constants, eights)) return false;
     // Both to be divided at once; a text without fraction digits is divided by 1, which is exact.
     values.dividends = _mm_cvtepi32_pd(eights);
     values.divisors = _mm_set_pd(fraction_divisors[second_form], fraction_divisors[first_form]);
@@ -232,12 +242,8 @@ VELLARO_WIDE inline bool one_short_decimal(const char* text, std::size_t size,
     // The upper eight places are left empty, as no digit's.
     const __m128i shuffle = _mm_set_epi64x(static_cast<long long>(0x8080808080808080),
                                            static_cast<long long>(digit_shuffles[form]));
-    const __m128i digits = _mm_shuffle_epi8(_mm_sub_epi8(chars, constants.zeros), shuffle);
-    const __m128i above_nine = _mm_subs_epu8(digits, constants.nines);
-    if (!_mm_testz_si128(above_nine, above_nine)) return false;
-    const __m128i pairs = _mm_maddubs_epi16(digits, constants.pair_weights);
-    const __m128i fours = _mm_madd_epi16(pairs, constants.four_weights);
-    const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), constants.eight_weights);
+    __m128i eights;
+    if (!digit_values(chars, shuffle, constants, eights)) return false;
     dividend = static_cast<double>(_mm_cvtsi128_si32(eights));
     divisor = fraction_divisors[form];
     return true;
