@@ -232,9 +232,8 @@ VELLARO_WIDE inline bool one_short_decimal(const char* text, std::size_t size,
                                            double& divisor) noexcept {
     using namespace wide_detail;
     if (size - 1 >= 8) return false;  // not 1 to 8
-    std::uint64_t bytes;
-    std::memcpy(&bytes, text, 8);
-    const __m128i chars = _mm_cvtsi64_si128(static_cast<long long>(bytes));
+    // Eight bytes, the upper eight zero: in the 32-bit program too.
+    const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
     const unsigned separators = _bzhi_u32(
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, constants.separators))),
         static_cast<unsigned>(size));
