@@ -130,7 +130,6 @@ class OrderedCutting {
         {
             std::lock_guard lock(mutex_);
             started_cutters_ = cutters;
-            stride_ = cutters;
         }
         started_.notify_all();
     }
@@ -316,8 +315,9 @@ class OrderedCutting {
     // cutters and follow each other: no two of them share a sleeper. The serial blocks never
     // wait, the calling thread taking them alone.
     Sleeper& sleeper_of(std::uint64_t number) {
-        if (number < serial_blocks_ || stride_ == 0) return sleepers_[0];
-        return sleepers_[(number - serial_blocks_) % stride_];
+        const unsigned cutters = started_cutters_;
+        if (number < serial_blocks_ || cutters == 0) return sleepers_[0];
+        return sleepers_[(number - serial_blocks_) % cutters];
     }
 
     BlockReader& reader_;
@@ -332,17 +332,16 @@ class OrderedCutting {
     bool reading_done_ = false;                  // used only by the holder of the reading turn
     std::optional<BlocksAtOffsets> at_offsets_;  // set before the cutters start
 
-    std::mutex mutex_;  // guards failure_ and started_cutters_
+    std::mutex mutex_;  // guards failure_, and started_cutters_ for its waiters
     std::condition_variable started_;
     std::array<Sleeper, max_cutters> sleepers_;  // one a cutter
-    std::atomic<unsigned> stride_ = 0;           // the cutters' number, once all started
     std::atomic<std::uint64_t> next_block_ = 0;  // the next block a cutter may take
     std::atomic<unsigned> active_cutters_ = 0;   // those that did not give way
     unsigned least_cutters_ = 1;                 // those that never do
     std::atomic<std::uint64_t> read_turn_ = 0;
     std::atomic<std::uint64_t> fold_turn_ = 0;
     std::atomic<bool> stopped_ = false;
-    unsigned started_cutters_ = 0;  // 0 until every cutter thread that could start has
+    std::atomic<unsigned> started_cutters_ = 0;  // 0 until every cutter that could start has
     std::exception_ptr failure_;
 };
 
