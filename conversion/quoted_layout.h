@@ -109,6 +109,18 @@ struct WideForm {
                                  pending_price.dividend, pending_price.divisor);
     }
 
+    // Nothing is carried from line to line but the clock.
+    struct Start {};
+    VELLARO_WIDE static Start no_start() noexcept { return {}; }
+
+    VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p, __m256i,
+                                                         std::uint64_t commas, unsigned length,
+                                                         const ShortDecimalConstants& numbers,
+                                                         LastClock& clock, Start&,
+                                                         Pending& pending_price) {
+        return WideForm::tick(tick, p, commas, length, numbers, clock, pending_price);
+    }
+
     // A line longer than a look is cut from the look at its start: nothing after the price
     // is read.
     static constexpr bool fields_end_long_lines = false;

@@ -80,17 +80,75 @@ struct WideForm {
         return std::popcount(tabs) == 4;
     }
 
+    // The four tabs of a line whose marks fit.
+    VELLARO_WIDE [[gnu::always_inline]] static std::array<const char*, 4> tabs_at(
+        const char* p, std::uint64_t tabs) noexcept {
+        std::array<const char*, 4> marks;
+        for (const char*& mark : marks) {
+            mark = p + __builtin_ctzll(tabs);  // never 0: four tabs are set
+            tabs &= tabs - 1;
+        }
+        return marks;
+    }
+
     // Price and volume are read together.
     VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p,
                                                          std::uint64_t tabs, unsigned length,
                                                          const ShortDecimalConstants& numbers,
                                                          LastClock& clock,
                                                          Pending& price_and_volume) {
-        std::array<const char*, 4> marks;
-        for (const char*& mark : marks) {
-            mark = p + __builtin_ctzll(tabs);  // never 0: four tabs are set
-            tabs &= tabs - 1;
+        return tick_at(tick, p, tabs_at(p, tabs), length, numbers, clock, price_and_volume);
+    }
+
+    // What the last line cut began with: its first 32 bytes, and the bits of those that hold
+    // its name, date and time with their tabs, bits past the 32 where they are longer.
+    struct Start {
+        __m256i bytes;
+        std::uint64_t fields;
+        std::uint32_t name_size;
+        std::uint32_t date_size;
+        std::uint32_t price_at;  // after its third tab
+    };
+
+    // Before the first line: no 32 bytes hold all its fields.
+    VELLARO_WIDE static Start no_start() noexcept {
+        return {_mm256_setzero_si256(), ~std::uint64_t{0}, 0, 0, 0};
+    }
+
+    // tick, for a line whose first 32 bytes are `head`, after the line that `start` tells of.
+    // A line that starts with the name, date and time of the line before, tabs and all, has
+    // its first three tabs where that one had them, and its fourth is its last: most lines
+    // of a file are such, and they take the sizes and the time of the line before instead of
+    // finding them again.
+    VELLARO_WIDE [[gnu::always_inline]] static bool tick(Tick& tick, const char* p, __m256i head,
+                                                         std::uint64_t tabs, unsigned length,
+                                                         const ShortDecimalConstants& numbers,
+                                                         LastClock& clock, Start& start,
+                                                         Pending& price_and_volume) {
+        const auto same =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(head, start.bytes)));
+        if ((same & start.fields) != start.fields) {
+            const auto marks = tabs_at(p, tabs);
+            if (!tick_at(tick, p, marks, length, numbers, clock, price_and_volume)) return false;
+            const auto price_at = static_cast<std::uint32_t>(marks[2] + 1 - p);
+            start = {head, bits_below(~std::uint64_t{0}, price_at),
+                     static_cast<std::uint32_t>(tick.name.size()),
+                     static_cast<std::uint32_t>(tick.date.size()), price_at};
+            return true;
         }
+        tick.name = {p, start.name_size};
+        tick.date = {p + start.name_size + 1, start.date_size};
+        clock.set(tick);
+        const char* const price_end = p + first_bit(tabs & ~start.fields);
+        return two_short_decimals(p + start.price_at, price_end - (p + start.price_at),
+                                  price_end + 1, p + length - (price_end + 1), numbers,
+                                  price_and_volume);
+    }
+
+    // The tick of a line whose tabs are `marks`.
+    VELLARO_WIDE [[gnu::always_inline]] static bool tick_at(
+        Tick& tick, const char* p, const std::array<const char*, 4>& marks, unsigned length,
+        const ShortDecimalConstants& numbers, LastClock& clock, Pending& price_and_volume) {
         const auto [name_end, date_end, time_end, price_end] = marks;
         tick.name = between(p, name_end);
         tick.date = between(name_end + 1, date_end);

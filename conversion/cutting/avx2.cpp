@@ -98,20 +98,25 @@ class WideTicks {
 
 // Cuts the lines of the usual form from p on, while the looks at 64 bytes they are cut from
 // start 72 bytes or more before the end: room for the 8 bytes read from a number that starts
-// in one. With several_per_look, every line whose CR lies in a look is cut from that look,
-// so that short lines cost a look for several; without, each line is cut from a look at its
-// own start, a loop that holds fewer values and keeps them all in registers, which longer
-// lines, one to a look, cut faster. Nothing in the loop calls out, so that its constants stay
-// in registers. Each loop is a function of its own: inlined into one, the loops shared
-// registers worse, and the usual lines took 4 to 11 more instructions each.
+// in one (96 with several lines a look, for the 32 bytes read from each line's start). With
+// several_per_look, every line whose CR lies in a look is cut from that look, so that short lines
+// cost a look for several; without, each line is cut from a look at its own start, a loop that
+// holds fewer values and keeps them all in registers, which longer lines, one to a look, cut
+// faster. Nothing in the loop calls out, so that its constants stay in registers. Each loop is a
+// function of its own: inlined into one, the loops shared registers worse, and the usual lines took
+// 4 to 11 more instructions each.
 template <typename Family, bool several_per_look>
 [[gnu::noinline]] VELLARO_WIDE WideStop cut_usual_lines(const char* p, const char* end,
                                                         char separator, TickList& ticks) {
     static_assert(offsetof(Tick, volume) == offsetof(Tick, price) + sizeof(double));
-    if (end - p < 72) return {p, WideStop::end};
+    // Each line's first 32 bytes are read too: with several lines a look, from a line that
+    // starts as late as the look's 63rd byte.
+    constexpr std::ptrdiff_t reach = several_per_look ? 64 + 32 : 72;
+    if (end - p < reach) return {p, WideStop::end};
     const ShortDecimalConstants numbers = short_decimal_constants(separator);
-    const char* const last_start = end - 72;
+    const char* const last_start = end - reach;
     LastClock clock;
+    typename Family::Start line_start = Family::no_start();
     double scratch[2];
     WideTicks<typename Family::Pending> out(ticks, scratch);
     WideStop stop{p, WideStop::end};
@@ -128,10 +133,11 @@ template <typename Family, bool several_per_look>
             const unsigned cr = first_bit(crs);
             const unsigned length = cr - start;
             const char* const line = p + start;
+            const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
             const std::uint64_t marks = bits_below(look.marks, cr) >> start;
             typename Family::Pending values;
-            if (!Family::marks_fit(marks) ||
-                !Family::tick(out.next(), line, marks, length, numbers, clock, values)) {
+            if (!Family::marks_fit(marks) || !Family::tick(out.next(), line, head, marks, length,
+                                                           numbers, clock, line_start, values)) {
                 out.finish();
                 return {line, WideStop::other_form, length};
             }

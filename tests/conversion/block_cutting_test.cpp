@@ -293,6 +293,28 @@ TEST_P(CutLines, TimesChangingFromLineToLine) {
     }
 }
 
+// A line that starts as the line before it does, and differs from it after: in its time's
+// last digit, wherever the time lies against the first 32 bytes of the line; in its numbers;
+// in a tab more or fewer after the time.
+TEST_P(CutLines, LinesThatStartAsTheLineBefore) {
+    for (std::size_t name = 1; name <= 30; ++name) {
+        const std::string start = std::string(name, 'N') + "\tD1234567\t093";
+        const std::string before = start + "0\t12,5\t300";
+        const std::vector<std::string> lines = {
+            start + "0\t12,5\t300",  start + "1\t12,5\t300",
+            start + "0\t1\t3",       start + "0\t12345,25\t12345678",
+            start + "0\t12,5\t3\t0", start + "0\t12,5",
+            start + "0\t\t300",      start + "0\t12,5\t",
+            start + "9\t12,5\t300",  start + "0x\t12,5\t300",
+        };
+        expect_same_cuts(kernel(), 2, ',', before, lines);
+    }
+    // Short lines, a look holding several.
+    expect_same_cuts(kernel(), 2, ',', "A\t1\t0900\t25\t8",
+                     {"A\t1\t0900\t2\t80", "A\t1\t0901\t25\t8", "A\t1\t0900\t25\t8\t",
+                      "A\t1\t0900\t25", "A\t2\t0900\t25\t8", "B\t1\t0900\t25\t8"});
+}
+
 // Texts ending at every place of the last 64-byte step, with a mark or CR last or not.
 TEST_P(CutLines, TextsOfEveryLength) {
     for (std::size_t zeros = 0; zeros < 140; ++zeros) {
@@ -404,6 +426,22 @@ TEST_P(CutLines, ReadsNothingPastTheEndOfTheText) {
                           line_by_line(1, quoted, '.'))
                     << quoted;
             }
+        }
+    }
+}
+
+// Texts of short lines, several to a look, of lengths that place the last lines' starts
+// anywhere in the last looks.
+TEST_P(CutLines, ReadsNothingPastTheEndOfShortLines) {
+    for (std::size_t lines = 4; lines <= 24; ++lines) {
+        for (std::size_t longer = 0; longer < 8; ++longer) {
+            std::string text;
+            for (std::size_t i = 0; i < lines; ++i) {
+                text += "A\tD\t0930\t1\t" + std::string(1 + (i * longer) % 7, '7') + "\r\n";
+            }
+            const TextBeforeAGuardPage guarded(text);
+            EXPECT_EQ(as_block(kernel(), 2, guarded.text(), ','), line_by_line(2, text, ','))
+                << text;
         }
     }
 }
