@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -40,13 +41,24 @@ std::vector<std::string> volumes() {
     return texts;
 }
 
-std::vector<std::string> ticker_lines() {
+// Line i's time: one that changes at every line, or, as in a day's file, every 64 lines.
+std::string changing_time(std::size_t i) {
+    return std::to_string(1000 + i % 7 * 100 + i % 60);
+}
+
+std::string minute_time(std::size_t i) {
+    const std::size_t minute = 10 * 60 + i / 64;
+    char time[8];
+    std::snprintf(time, sizeof time, "%02zu%02zu", minute / 60 % 24, minute % 60);
+    return time;
+}
+
+std::vector<std::string> ticker_lines(std::string (*time_of)(std::size_t) = changing_time) {
     std::vector<std::string> lines;
     auto price = prices(',');
     auto volume = volumes();
     for (std::size_t i = 0; i < price.size(); ++i) {
-        std::string time = std::to_string(1000 + i % 7 * 100 + i % 60);
-        lines.push_back("FTMIB\t20240315\t" + time + '\t' + price[i] + '\t' + volume[i]);
+        lines.push_back("FTMIB\t20240315\t" + time_of(i) + '\t' + price[i] + '\t' + volume[i]);
     }
     return lines;
 }
@@ -142,10 +154,15 @@ void register_block_cuts() {
         // Appended, not added: g++ 12 warns falsely of an overlap in the sum of two strings.
         std::string ticker_name = "BM_CutTickerBlock/";
         ticker_name.append(kernel->name);
+        std::string minute_name = "BM_CutTickerMinuteBlock/";
+        minute_name.append(kernel->name);
         std::string quoted_name = "BM_CutQuotedBlock/";
         quoted_name.append(kernel->name);
         benchmark::RegisterBenchmark(ticker_name.c_str(), [kernel](benchmark::State& state) {
             run_block_cuts(state, ticker_lines(), vellaro::ticker_layout, *kernel);
+        });
+        benchmark::RegisterBenchmark(minute_name.c_str(), [kernel](benchmark::State& state) {
+            run_block_cuts(state, ticker_lines(minute_time), vellaro::ticker_layout, *kernel);
         });
         benchmark::RegisterBenchmark(quoted_name.c_str(), [kernel](benchmark::State& state) {
             run_block_cuts(state, quoted_lines(), vellaro::quoted_layout, *kernel);
