@@ -54,10 +54,19 @@ before_run=true
 # What every timed program is started with: taskset to the cores of the table, or nothing.
 pin=()
 
+# Megabytes of the inputs that are not in the page cache: a system that reclaims cached
+# pages on its own (a virtual machine's, say) makes a timed run read the disk.
+uncached_mb() {  # inputs...
+    command -v fincore >/dev/null || { echo 0; return; }
+    fincore --bytes --noheadings --output RES,SIZE "$@" |
+        awk '{ missing += $2 - $1 } END { printf "%d\n", missing / 1e6 }'
+}
+
 # Median seconds of wc -l, of cat and of the converter on the same inputs, taken in turns
-# after a warm-up of each (the files in the page cache, the programs loaded).
+# after a warm-up of each (the files in the page cache, the programs loaded); then the
+# most megabytes of them found out of the page cache after a run of the converter.
 time_all() {  # convert-function inputs...
-    local wc_times=() cat_times=() convert_times=() how=$1
+    local wc_times=() cat_times=() convert_times=() how=$1 uncached=0 missing
     shift
     wc -l "$@" >/dev/null
     "$how" "$@"
@@ -67,12 +76,14 @@ time_all() {  # convert-function inputs...
         cat_times+=("$(seconds_of "${pin[@]}" cat "$@")")
         "$before_run"
         convert_times+=("$(seconds_of "$how" "$@")")
+        missing=$(uncached_mb "$@")
+        ((missing > uncached)) && uncached=$missing
     done
     for times in wc_times cat_times convert_times; do
         local -n list=$times
         printf '%s ' "$(printf '%s\n' "${list[@]}" | median)"
     done
-    echo
+    echo "$uncached"
 }
 
 convert_one() {  # input
@@ -94,14 +105,17 @@ peak_one() {  # convert-function inputs...
 
 # One line of the table.
 report() {  # label convert-function inputs...
-    local label=$1 wc_seconds cat_seconds convert_seconds peak
+    local label=$1 wc_seconds cat_seconds convert_seconds uncached peak
     shift
-    read -r wc_seconds cat_seconds convert_seconds < <(time_all "$@")
+    read -r wc_seconds cat_seconds convert_seconds uncached < <(time_all "$@")
     peak=$(peak_one "$@")
     awk -v name="$label" -v mb="$(megabytes_of "${@:2}")" -v wc="$wc_seconds" \
         -v cat="$cat_seconds" -v convert="$convert_seconds" -v peak="$peak" 'BEGIN {
         printf "%-24s %6d MB %7.0f MB/s %7.0f MB/s %7.0f MB/s %7.2f %7.2f %8.1f MiB\n",
                name, mb, mb / wc, mb / cat, mb / convert, convert / wc, convert / cat, peak }'
+    if ((uncached > 0)); then
+        echo "    up to $uncached MB of it out of the page cache after a run: timings read the disk"
+    fi
 }
 
 mkdir -p "$data"
