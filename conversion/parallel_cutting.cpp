@@ -126,7 +126,8 @@ class OrderedCutting {
     void start_cutters(unsigned cutters) {
         next_block_ = serial_blocks_;
         active_cutters_ = cutters;
-        least_cutters_ = give_way_ == GiveWay::after_one_block ? 1 : (cutters + 1) / 2;
+        least_cutters_ =
+            give_way_ == GiveWay::after_one_block ? 1 : std::max(2u, (cutters + 1) / 2);
         {
             std::lock_guard lock(mutex_);
             started_cutters_ = cutters;
@@ -192,7 +193,9 @@ class OrderedCutting {
     // has a core wanted by another program: while it waits for that core, the block it
     // holds stops the folding of every block after it, and with one cutter fewer the others
     // may have a core each. Held off once may be the system's own work, a moment long, so a
-    // cutter gives way the second time; half the cutters always stay.
+    // cutter gives way the second time. Half the cutters always stay, and two at least: of
+    // two, the one left alone goes no faster than both beside a busy program, while a
+    // moment's hold-off twice in a quiet run (one run in 40 here) halved the rest of it.
     bool gives_way(HeldOffWatch& watch, unsigned& held_off) noexcept {
         if (give_way_ == GiveWay::when_held_off && !(watch.held_off() && ++held_off == 2)) {
             return false;
