@@ -17,7 +17,7 @@ class HeldOffWatch {
     bool tells() const noexcept { return waited_ns_ >= 0; }
 
   private:
-    std::int64_t switches_ = 0;    // the thread's involuntary switches so far
+    [[maybe_unused]] std::int64_t switches_ = 0;  // its involuntary switches so far, where told
     std::int64_t waited_ns_ = -1;  // its time waiting for a core so far; -1 where not told
 };
 
