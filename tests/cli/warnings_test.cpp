@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
+#include "tests/support/regex.h"
 #include "tests/support/test_files.h"
 
 namespace vellaro::cli {

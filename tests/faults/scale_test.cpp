@@ -12,11 +12,11 @@
 
 #include <fstream>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "fault_files.h"
+#include "tests/support/regex.h"
 
 namespace vellaro::faults {
 namespace {
