@@ -56,17 +56,19 @@ class InputFile {
 // An output file created for writing, shared for reading only while open.
 //
 // Created by create(), it is the named file itself, truncated at once. Created by
-// create_replacement(), a regular file is written beside it, under the name unfinished_name()
-// gives, and put in its place by commit(): until then the old file, or its absence, stands,
-// and an uncommitted replacement is removed when the object goes. A name that is a link
-// is the file it links to; a device or a pipe is written to as it is.
+// create_replacement(), a regular file is written beside it, under a new name of its own
+// (unfinished_names.h), and put in its place by commit(): until then the old file, or its
+// absence, stands, and an uncommitted replacement is removed when the object goes. A name
+// that is a link is the file it links to, unless another user made the link in a folder
+// others may write to; a device or a pipe is written to as it is.
 class OutputFile {
   public:
     // Fails with "Invalid filename" for an empty name and with "I/O error 32" when the name
     // denotes the open input (by any path or link); only then is a regular file truncated.
     static OutputFile create(const NamedFile& file, const InputFile& input);
-    // Fails as create() does, and as well when the name is a link to nothing, and with
-    // "I/O error 32" when another run is writing the same replacement.
+    // Fails as create() does, and as well when the name is a link to nothing or another
+    // user's link in a shared folder, and with "I/O error 32" when another run is replacing
+    // the same file. Replacements that killed runs of this user left beside it go first.
     static OutputFile create_replacement(const NamedFile& file, const InputFile& input);
 
     OutputFile(OutputFile&& other) noexcept;
@@ -91,13 +93,12 @@ class OutputFile {
 #else
     int descriptor_ = -1;
     int old_descriptor_ = -1;  // the replaced file, held locked while its replacement is written
+    int folder_ = -1;          // the folder a replacement is written in
 #endif
-    std::string unfinished_;  // a replacement's own name; empty for an output written in place
-    std::string target_;      // the name a replacement takes
+    // A replacement's own name (on POSIX within folder_, on Windows the whole path); empty
+    // for an output written in place.
+    std::string unfinished_;
+    std::string target_;  // the name a replacement takes, as unfinished_ is given
 };
-
-// The name a replacement of `target` is written under until it is complete: beside it,
-// named so that a user recognises what it is.
-std::string unfinished_name(const std::string& target);
 
 }  // namespace vellaro

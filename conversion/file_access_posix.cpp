@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,9 +8,11 @@
 #include <climits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "file_access.h"
 #include "system_errors.h"
+#include "unfinished_names.h"
 #include "unfinished_outputs.h"
 #include "vellaro/failure.h"
 
@@ -81,6 +84,31 @@ void close_descriptor(int& descriptor) {
     if (result != 0 && errno != EINTR) throw_system_error(errno);
 }
 
+// The folder a path's last part is in, and that part.
+std::string folder_of(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+}
+
+std::string entry_of(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// Another user's link in a folder that others may write to is not followed: whoever made it
+// would choose what this run replaces, which the system itself refuses when it opens a name
+// through such a link. The folder's owner may make links in it.
+void refuse_foreign_link(const std::string& path, const struct stat& link) {
+    if (link.st_uid == ::geteuid()) return;
+    struct stat folder;
+    if (::stat(folder_of(path).c_str(), &folder) != 0) throw_system_error(errno);
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) == 0 || link.st_uid == folder.st_uid) return;
+    throw Failure(
+        "Il file è un collegamento di un altro utente in una cartella condivisa, "
+        "che non viene seguito",
+        true);
+}
+
 // The file a name stands for: for a link, the file it links to, link after link, with what
 // the system says of it in `info`; `exists` is false where there is none. A name whose last
 // link leads to nothing is refused: a new file is not made where the user named a link.
@@ -96,6 +124,7 @@ std::string linked_file(const std::string& name, struct stat& info, bool& exists
         }
         if (!S_ISLNK(info.st_mode)) return path;
         if (links == 40) throw_system_error(ELOOP);
+        refuse_foreign_link(path, info);
         char target[PATH_MAX];
         const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
         if (length < 0) throw_system_error(errno);
@@ -108,11 +137,25 @@ std::string linked_file(const std::string& name, struct stat& info, bool& exists
     }
 }
 
+// The folder the output is in, held open so that its replacement is made, put in place or
+// removed there even if the folder is renamed meanwhile. Read access, where the user has it,
+// lets it be listed and written to the disk.
+int open_folder(const std::string& folder) {
+    int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0 && errno == EACCES) {
+        descriptor = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (descriptor < 0) throw_system_error(errno == ENOENT ? ENOTDIR : errno);
+    return past_standard_streams(descriptor);
+}
+
 // The regular file a replacement replaces, opened to be held locked while the run writes
 // its replacement; -1 when there is none. Opening it refuses, as create() would, an
-// output the user may not write, the open input and an output another run writes.
-int open_replaced(const std::string& target, const struct stat& input, struct stat& info) {
-    int descriptor = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+// output the user may not write, the open input and an output another run writes; a link
+// put in its place since it was looked up is refused too.
+int open_replaced(int folder, const std::string& entry, const struct stat& input,
+                  struct stat& info) {
+    int descriptor = ::openat(folder, entry.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno == ENOENT) return -1;
         throw_system_error(errno);
@@ -126,47 +169,80 @@ int open_replaced(const std::string& target, const struct stat& input, struct st
     return guard.release();
 }
 
-// Locks the file as ours and empties it, when the name still stands for it.
-bool owned_in_place(int descriptor, const std::string& name) {
-    lock_or_refuse(descriptor, LOCK_EX);
-    const struct stat mine = file_status(descriptor);
+// A replacement left by a run of this user that was killed: a regular file of ours that no
+// run holds locked. It is only opened for reading, to test the lock, and then removed.
+void remove_if_stale(int folder, const char* entry) {
     struct stat named;
-    if (::lstat(name.c_str(), &named) != 0 || named.st_dev != mine.st_dev ||
-        named.st_ino != mine.st_ino) {
-        return false;
+    if (::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != ::geteuid()) {
+        return;
     }
-    if (mine.st_size != 0 && ::ftruncate(descriptor, 0) != 0) throw_system_error(errno);
-    return true;
+    DescriptorGuard probe(::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened;
+    if (probe.get() < 0 || ::flock(probe.get(), LOCK_EX | LOCK_NB) != 0 ||
+        ::fstat(probe.get(), &opened) != 0 || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino) {
+        return;
+    }
+    ::unlinkat(folder, entry, 0);
 }
 
-// Opens the replacement's name: a file of our own making where there was none (`created`),
-// else the one there, O_NOFOLLOW refusing a link in its place.
-int open_or_create(const std::string& name, bool& created) {
-    constexpr int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
-    int descriptor = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
-    created = descriptor >= 0;
-    if (descriptor < 0 && errno != EEXIST) throw_system_error(errno == ENOENT ? ENOTDIR : errno);
-    if (descriptor < 0) descriptor = ::open(name.c_str(), flags);
-    if (descriptor < 0 && errno != ENOENT) throw_system_error(errno);
-    return descriptor < 0 ? -1 : past_standard_streams(descriptor);
+// Clears what killed runs of this user left beside the target, as far as the folder may be
+// listed; another user's files are left alone.
+void remove_stale_unfinished(int folder, const std::string& target) {
+    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 3);
+    if (listing < 0) return;
+    DIR* entries = ::fdopendir(listing);
+    if (entries == nullptr) {
+        ::close(listing);
+        return;
+    }
+    ::rewinddir(entries);
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (is_unfinished_entry_of(entry->d_name, target)) stale.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+    for (const std::string& entry : stale) remove_if_stale(folder, entry.c_str());
 }
 
-// The replacement's own file, locked as ours. One left by a run that was killed is taken
-// over and emptied; one another run is writing refuses us. A name that another run put in
-// place or removed before we locked it is opened again. One we made and could not make
-// ours is removed, unless another run has locked it since.
-int open_unfinished(const std::string& name) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        bool created = false;
-        DescriptorGuard guard(open_or_create(name, created));
-        if (guard.get() < 0) continue;  // removed between the two opens
+// Whether the folder's entry is still the open file: a stale-file clean-up of another run
+// of ours may have taken it between its creation and our lock.
+bool still_named(int folder, const std::string& entry, int descriptor) {
+    struct stat named;
+    const struct stat mine = file_status(descriptor);
+    return ::fstatat(folder, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == mine.st_dev && named.st_ino == mine.st_ino;
+}
+
+// Creates the replacement's own file under a new random name, noted for removal on a
+// signal, and locks it as in use. O_EXCL with O_NOFOLLOW makes a new file or fails, so
+// nothing another user put there, file or link, is ever written to.
+int create_unfinished(int folder, const std::string& target, std::string& entry) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        entry = unfinished_entry(target, unfinished_random_part());
+        note_unfinished(UnfinishedFile{folder, entry});
+        const int made = ::openat(folder, entry.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (made < 0) {
+            const int error = errno;
+            forget_unfinished(entry);
+            if (error == EEXIST) continue;
+            throw_system_error(error == ENOENT ? ENOTDIR : error);
+        }
         try {
-            if (!owned_in_place(guard.get(), name)) continue;
-        } catch (const FileFailure& failure) {
-            if (created && failure.code() != sharing_violation) ::unlink(name.c_str());
+            DescriptorGuard guard(past_standard_streams(made));
+            const bool locked =
+                ::flock(guard.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+            const bool named = still_named(folder, entry, guard.get());
+            if (locked && named) return guard.release();
+            if (named) ::unlinkat(folder, entry.c_str(), 0);
+        } catch (...) {
+            ::unlinkat(folder, entry.c_str(), 0);
+            forget_unfinished(entry);
             throw;
         }
-        return guard.release();
+        forget_unfinished(entry);
     }
     throw FileFailure(sharing_violation);
 }
@@ -181,13 +257,37 @@ void take_permissions(int descriptor, const struct stat& replaced) {
 }
 
 // Writes the folder's entries to the disk, so that a replacement put in place stays there.
-void sync_folder_of(const std::string& name) {
-    const std::size_t slash = name.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : name.substr(0, slash);
-    DescriptorGuard guard(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void sync_folder(int folder) {
+    DescriptorGuard guard(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (guard.get() < 0 || ::fsync(guard.get()) != 0) throw_system_error(errno);
+}
+
+bool is_character_device(const char* name, dev_t device) {
+    struct stat info;
+    return ::stat(name, &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == device;
+}
+
+// /dev/null, or the user's terminal: the controlling one or one a standard stream is on.
+// Told without opening the device, which for some devices is an action of its own.
+bool null_or_terminal(dev_t device) {
+    if (is_character_device("/dev/null", device) || is_character_device("/dev/tty", device)) {
+        return true;
+    }
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+        struct stat info;
+        if (::isatty(stream) && ::fstat(stream, &info) == 0 && S_ISCHR(info.st_mode) &&
+            info.st_rdev == device) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether writing there may write over what it holds: a regular file or a device such as
+// a disk. A pipe, a socket, the terminal and /dev/null hold nothing to lose.
+bool holds_data(const struct stat& info) {
+    if (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) return true;
+    return S_ISCHR(info.st_mode) && !null_or_terminal(info.st_rdev);
 }
 }  // namespace
 
@@ -269,6 +369,7 @@ void InputFile::close() {
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       old_descriptor_(std::exchange(other.old_descriptor_, -1)),
+      folder_(std::exchange(other.folder_, -1)),
       unfinished_(std::move(other.unfinished_)),
       target_(std::move(other.target_)) {
     other.unfinished_.clear();
@@ -277,6 +378,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 OutputFile::~OutputFile() {
     discard();
     if (descriptor_ >= 0) ::close(descriptor_);
+    if (folder_ >= 0) ::close(folder_);
 }
 
 OutputFile OutputFile::create(const NamedFile& file, const InputFile& input) {
@@ -318,10 +420,6 @@ void OutputFile::write(const char* data, std::size_t size) {
     }
 }
 
-std::string unfinished_name(const std::string& target) {
-    return target + ".vellaro-incompleto";
-}
-
 OutputFile OutputFile::create_replacement(const NamedFile& file, const InputFile& input) {
     if (file.standard_stream || file.name.empty()) return create(file, input);
     struct stat found {};
@@ -330,22 +428,20 @@ OutputFile OutputFile::create_replacement(const NamedFile& file, const InputFile
     if (exists && !S_ISREG(found.st_mode)) {
         return create(NamedFile{target}, input);  // a device, a pipe, or a folder to refuse
     }
+    OutputFile output;
+    output.folder_ = open_folder(folder_of(target));
+    output.target_ = entry_of(target);
     struct stat input_identity {};
     input_identity.st_dev = static_cast<dev_t>(input.device_);
     input_identity.st_ino = static_cast<ino_t>(input.inode_);
     struct stat replaced {};
-    DescriptorGuard old(exists ? open_replaced(target, input_identity, replaced) : -1);
-    OutputFile output;
-    output.target_ = target;
-    output.old_descriptor_ = old.release();
-    std::string unfinished = unfinished_name(target);
-    note_unfinished(unfinished);
-    try {
-        output.descriptor_ = open_unfinished(unfinished);
-    } catch (...) {
-        forget_unfinished(unfinished);
-        throw;
+    if (exists) {
+        output.old_descriptor_ =
+            open_replaced(output.folder_, output.target_, input_identity, replaced);
     }
+    remove_stale_unfinished(output.folder_, output.target_);
+    std::string unfinished;
+    output.descriptor_ = create_unfinished(output.folder_, output.target_, unfinished);
     output.unfinished_ = std::move(unfinished);
     if (output.old_descriptor_ >= 0) take_permissions(output.descriptor_, replaced);
     return output;
@@ -356,29 +452,42 @@ OutputFile OutputFile::create_replacement(const NamedFile& file, const InputFile
 void OutputFile::commit(bool to_disk) {
     if (unfinished_.empty()) return close();
     if (to_disk && ::fsync(descriptor_) != 0) throw_system_error(errno);
-    if (::rename(unfinished_.c_str(), target_.c_str()) != 0) throw_system_error(errno);
+    if (::renameat(folder_, unfinished_.c_str(), folder_, target_.c_str()) != 0) {
+        throw_system_error(errno);
+    }
     forget_unfinished(unfinished_);
     unfinished_.clear();
-    if (to_disk) sync_folder_of(target_);
+    if (to_disk) sync_folder(folder_);
     close();
 }
 
+// The folder is let go last, and a failure to close it, which loses nothing, is not one
+// of the output's.
 void OutputFile::close() {
     discard();
-    close_descriptor(descriptor_);
+    const int folder = std::exchange(folder_, -1);
+    try {
+        close_descriptor(descriptor_);
+    } catch (...) {
+        if (folder >= 0) ::close(folder);
+        throw;
+    }
+    if (folder >= 0) ::close(folder);
 }
 
+// The registry forgets the name before the folder's descriptor goes, so that a signal's
+// clean-up never uses a descriptor since reused.
 void OutputFile::discard() noexcept {
     if (!unfinished_.empty()) {
-        ::unlink(unfinished_.c_str());
+        ::unlinkat(folder_, unfinished_.c_str(), 0);
         forget_unfinished(unfinished_);
         unfinished_.clear();
     }
     if (old_descriptor_ >= 0) ::close(std::exchange(old_descriptor_, -1));
 }
 
-void remove_file_now(const std::string& name) noexcept {
-    ::unlink(name.c_str());
+void remove_file_now(const UnfinishedFile& file) noexcept {
+    ::unlinkat(file.folder, file.name.c_str(), 0);
 }
 
 }  // namespace vellaro

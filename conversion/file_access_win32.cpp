@@ -2,13 +2,17 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "file_access.h"
+#include "unfinished_names.h"
 #include "unfinished_outputs.h"
 #include "vellaro/failure.h"
 #include "vellaro/wide_text.h"
@@ -155,9 +159,96 @@ OutputFile OutputFile::create(const NamedFile& file, const InputFile&) {
     return output;
 }
 
-std::string unfinished_name(const std::string& target) {
-    return target + ".vellaro-incompleto";
+namespace {
+
+// The folder part of a name, with its separator, and the part after it.
+std::size_t entry_start(const std::string& name) {
+    const std::size_t separator = name.find_last_of("\\/:");
+    return separator == std::string::npos ? 0 : separator + 1;
 }
+
+// Whether the file the handle is open on is owned by the user this process runs as.
+bool owned_by_this_user(HANDLE file) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                          nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    bool same = false;
+    HANDLE token = nullptr;
+    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        alignas(TOKEN_USER) char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+        DWORD size = 0;
+        if (::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
+            same = ::EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, owner) != FALSE;
+        }
+        ::CloseHandle(token);
+    }
+    ::LocalFree(descriptor);
+    return same;
+}
+
+// A replacement left by a run of this user that was killed: one that no run has open (a
+// run's own handle refuses this one's sharing) and that this user owns. It goes when closed.
+void remove_if_stale(const std::wstring& name) {
+    const HANDLE file =
+        ::CreateFileW(name.c_str(), DELETE | READ_CONTROL, 0, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    if (owned_by_this_user(file)) {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    ::CloseHandle(file);
+}
+
+// Clears what killed runs of this user left beside the target.
+void remove_stale_unfinished(const std::string& target) {
+    const std::size_t start = entry_start(target);
+    const std::string folder = target.substr(0, start);
+    const std::string entry = target.substr(start);
+    std::wstring pattern;
+    if (!to_wide(folder + "*" + std::string(unfinished_suffix), pattern)) return;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> stale;
+    do {
+        const std::string name = to_utf8(found.cFileName);
+        const bool plain = (found.dwFileAttributes &
+                            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+        if (plain && is_unfinished_entry_of(name, entry)) {
+            stale.push_back(wide_name(folder) + found.cFileName);
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    for (const std::wstring& name : stale) remove_if_stale(name);
+}
+
+// The replacement's own file, under a new random name: CREATE_NEW makes a new file or fails,
+// so nothing put there before, file or link, is written to.
+HANDLE create_unfinished(const std::string& target, std::string& unfinished) {
+    const std::size_t start = entry_start(target);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        unfinished =
+            target.substr(0, start) +
+            unfinished_entry(std::string_view(target).substr(start), unfinished_random_part());
+        note_unfinished(UnfinishedFile{-1, unfinished});
+        const HANDLE handle = ::CreateFileW(wide_name(unfinished).c_str(), GENERIC_WRITE | DELETE,
+                                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return handle;
+        const DWORD error = ::GetLastError();
+        forget_unfinished(unfinished);
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            throw FileFailure(static_cast<int>(error));
+        }
+    }
+    throw FileFailure(ERROR_SHARING_VIOLATION);
+}
+
+}  // namespace
 
 // The replaced file is opened for writing and held while its replacement is written: its
 // sharing refuses the open input, a read-only file and another run, as create() would.
@@ -177,17 +268,9 @@ OutputFile OutputFile::create_replacement(const NamedFile& file, const InputFile
             return output;
         }
     }
-    std::string unfinished = unfinished_name(file.name);
-    note_unfinished(unfinished);
-    const HANDLE handle = ::CreateFileW(wide_name(unfinished).c_str(), GENERIC_WRITE | DELETE,
-                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        forget_unfinished(unfinished);
-        throw FileFailure(static_cast<int>(error));
-    }
-    output.handle_ = handle;
+    remove_stale_unfinished(file.name);
+    std::string unfinished;
+    output.handle_ = create_unfinished(file.name, unfinished);
     output.unfinished_ = std::move(unfinished);
     return output;
 }
@@ -237,9 +320,9 @@ void OutputFile::discard() noexcept {
 
 // Opened with FILE_SHARE_DELETE, a replacement being written is removed once the process's
 // handles close.
-void remove_file_now(const std::string& name) noexcept {
+void remove_file_now(const UnfinishedFile& file) noexcept {
     std::wstring wide;
-    if (to_wide(name, wide)) ::DeleteFileW(wide.c_str());
+    if (to_wide(file.name, wide)) ::DeleteFileW(wide.c_str());
 }
 
 }  // namespace vellaro

@@ -10,7 +10,7 @@ namespace {
 // Process-wide by nature: a signal ends every run of the process at once.
 struct Registry {
     std::mutex mutex;
-    std::vector<std::string> names;
+    std::vector<UnfinishedFile> files;
 };
 
 Registry& registry() {
@@ -20,17 +20,18 @@ Registry& registry() {
 
 }  // namespace
 
-void note_unfinished(const std::string& name) {
+void note_unfinished(const UnfinishedFile& file) {
     Registry& shared = registry();
     std::lock_guard lock(shared.mutex);
-    shared.names.push_back(name);
+    shared.files.push_back(file);
 }
 
 void forget_unfinished(const std::string& name) noexcept {
     Registry& shared = registry();
     std::lock_guard lock(shared.mutex);
-    auto found = std::find(shared.names.begin(), shared.names.end(), name);
-    if (found != shared.names.end()) shared.names.erase(found);
+    auto found = std::find_if(shared.files.begin(), shared.files.end(),
+                              [&](const UnfinishedFile& file) { return file.name == name; });
+    if (found != shared.files.end()) shared.files.erase(found);
 }
 
 // The registry stays held: the process is about to end, and no run may note a new file.
@@ -38,8 +39,8 @@ void forget_unfinished(const std::string& name) noexcept {
 void remove_unfinished_outputs() noexcept {
     Registry& shared = registry();
     shared.mutex.lock();
-    for (const std::string& name : shared.names) remove_file_now(name);
-    shared.names.clear();
+    for (const UnfinishedFile& file : shared.files) remove_file_now(file);
+    shared.files.clear();
 }
 
 }  // namespace vellaro

@@ -19,6 +19,7 @@ int __real_fstat(int descriptor, struct stat* info);
 int __real_flock(int descriptor, int operation);
 int __real_ftruncate(int descriptor, off_t length);
 int __real_rename(const char* from, const char* to);
+int __real_renameat(int from_folder, const char* from, int to_folder, const char* to);
 ssize_t __real_pread(int descriptor, void* data, size_t size, off_t offset);
 }
 
@@ -181,6 +182,12 @@ int __wrap_rename(const char* from, const char* to) {
     auto verdict = next(Call::rename);
     if (verdict.fail) return vellaro::faults::calls::failed(verdict.error);
     return __real_rename(from, to);
+}
+
+int __wrap_renameat(int from_folder, const char* from, int to_folder, const char* to) {
+    auto verdict = next(Call::rename);
+    if (verdict.fail) return vellaro::faults::calls::failed(verdict.error);
+    return __real_renameat(from_folder, from, to_folder, to);
 }
 
 }  // extern "C"

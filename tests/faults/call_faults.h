@@ -14,7 +14,7 @@ constexpr std::size_t call_kinds = 9;
 
 const char* call_name(Call call);
 
-// open counts openat too: both create a descriptor from a name.
+// open counts openat too: both create a descriptor from a name; rename counts renameat.
 using Counts = std::array<long, call_kinds>;
 
 // The `number`-th call (from 1) of its kind fails with `error`, or, when `error` is 0,

@@ -484,7 +484,7 @@ TEST_P(NoSpaceLeft, FailsKeepingTheStartOfTheOutput) {
     std::string written = testing::read_file(settings.output);
     if (route == Route::command) {
         EXPECT_EQ(written, old_output);
-        EXPECT_EQ(describe_path(unfinished_name(settings.output)), "absent");
+        EXPECT_TRUE(testing::unfinished_files_of(settings.output).empty());
         if (small) {
             EXPECT_EQ(free_blocks(), free_before) << "the space the run took stays taken";
         }

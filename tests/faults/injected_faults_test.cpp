@@ -125,8 +125,14 @@ int shown_code(int error) {
 }
 
 // A fault that the run gets past: a retried transfer, an interrupted close that Linux
-// completed anyway, or a file system without advisory locks.
-bool gets_past(const Injected& fault) {
+// completed anyway, or a file system without advisory locks. The command's replacement is
+// made again under another name when its new file is found locked (flock #2), and closing
+// the folder it was written in (close #2) loses nothing.
+bool gets_past(const Injected& fault, Route route) {
+    if (route == Route::command && fault.number == 2 &&
+        (fault.call == Call::flock || fault.call == Call::close)) {
+        return true;
+    }
     return fault.error == short_transfer || fault.error == EINTR ||
            (fault.call == Call::flock && fault.error == ENOLCK);
 }
@@ -214,7 +220,7 @@ class InjectedFaults : public ::testing::TestWithParam<std::tuple<Route, Layout>
         expect_put_back(outcome);
         if (HasFatalFailure()) return;
         std::string held = output();
-        if (gets_past(fault)) {
+        if (gets_past(fault, route())) {
             EXPECT_EQ(outcome.shown, "");
             EXPECT_TRUE(outcome.completed);
             EXPECT_TRUE(held == faultless_) << "output differs from the run without faults";
@@ -225,12 +231,8 @@ class InjectedFaults : public ::testing::TestWithParam<std::tuple<Route, Layout>
                        on_the_output(fault.call, fault.number));
         if (route() == Route::command) {
             // The command's output takes its place only whole, before its files are closed;
-            // a failure before that leaves no output, and nothing unfinished, but for a
-            // replacement that another run holds locked: that one is the other run's.
-            const bool held_elsewhere = fault.call == Call::flock && fault.number == 2;
-            EXPECT_EQ(describe_path(unfinished_name(settings_.output)),
-                      held_elsewhere ? "file:" : "absent");
-            std::remove(unfinished_name(settings_.output).c_str());
+            // a failure before that leaves no output, and nothing unfinished.
+            EXPECT_TRUE(testing::unfinished_files_of(settings_.output).empty());
             EXPECT_TRUE(held == (fault.call == Call::close ? faultless_ : ""));
             EXPECT_EQ(describe_path(settings_.output),
                       fault.call == Call::close ? "file:" + faultless_ : "absent");
@@ -264,7 +266,8 @@ TEST_P(InjectedFaults, EveryCallFailsInTurn) {
     // Repeated reads and writes are what the faults in the middle of a run need.
     ASSERT_GE(counts[static_cast<std::size_t>(Call::read)], 4);
     ASSERT_GE(counts[static_cast<std::size_t>(Call::write)], 2);
-    ASSERT_EQ(counts[static_cast<std::size_t>(Call::close)], 2);
+    // The output, the command's folder of its replacement, the input.
+    ASSERT_EQ(counts[static_cast<std::size_t>(Call::close)], route() == Route::command ? 3 : 2);
     for (Call call : all_calls) {
         for (long number = 1; number <= counts[static_cast<std::size_t>(call)]; ++number) {
             for (int error : faults_of(call)) {
@@ -282,7 +285,7 @@ TEST_P(InjectedFaults, EveryCallFailsInTurn) {
 TEST_P(InjectedFaults, LaterFailureOfTheCleanUpIsShown) {
     const Injected output_close_eio{Call::close, 1, EIO};
     const Injected output_close_full{Call::close, 1, ENOSPC};
-    const Injected input_close_quota{Call::close, 2, EDQUOT};
+    const Injected input_close_quota{Call::close, route() == Route::command ? 3 : 2, EDQUOT};
     struct Case {
         const char* name;
         std::vector<Injected> plan;

@@ -5,6 +5,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "conversion/unfinished_names.h"
+
 namespace vellaro::testing {
 
 TempDir::TempDir() {
@@ -50,6 +52,19 @@ std::string with_cr_lf(const std::string& text) {
         copy += text[i];
     }
     return copy;
+}
+
+std::vector<std::string> unfinished_files_of(const std::filesystem::path& target) {
+    std::vector<std::string> found;
+    std::error_code error;
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (is_unfinished_entry_of(entry.path().filename().string(), target.filename().string())) {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
 }
 
 }  // namespace vellaro::testing

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellaro::testing {
 
@@ -24,6 +25,9 @@ class TempDir {
 
 void write_file(const std::string& path, std::string_view bytes);
 std::string read_file(const std::string& path);
+
+// The replacements of `target` being written, or left, beside it: their whole paths.
+std::vector<std::string> unfinished_files_of(const std::filesystem::path& target);
 
 // The text with a CR put before each LF that does not follow a CR: what a file with LF
 // line ends reads as with a lone LF taken for a line end.
