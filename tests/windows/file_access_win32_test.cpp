@@ -155,20 +155,42 @@ TEST_F(Win32Files, AReplacementTakesThePlaceOfTheOldFileOnlyWhenCommitted) {
     InputFile input = placeholder_input();
     const fs::path old_file = make(L"out.tx2", "old\r\n");
     const std::string name = utf8("out.tx2");
-    const fs::path unfinished = dir.path() / L"out.tx2.vellaro-incompleto";
     {
         OutputFile dropped = OutputFile::create_replacement(NamedFile{name}, input);
         dropped.write("new\r\n", 5);
-        EXPECT_TRUE(fs::exists(unfinished));
+        EXPECT_EQ(testing::unfinished_files_of(old_file).size(), 1u);
     }
     EXPECT_EQ(testing::read_path(old_file), "old\r\n");
-    EXPECT_FALSE(fs::exists(unfinished));
+    EXPECT_TRUE(testing::unfinished_files_of(old_file).empty());
     OutputFile output = OutputFile::create_replacement(NamedFile{name}, input);
     output.write("new\r\n", 5);
     EXPECT_EQ(testing::read_path(old_file), "old\r\n");
     output.commit();
     EXPECT_EQ(testing::read_path(old_file), "new\r\n");
-    EXPECT_FALSE(fs::exists(unfinished));
+    EXPECT_TRUE(testing::unfinished_files_of(old_file).empty());
+}
+
+// What a killed run of this user left beside the output goes; a file in use, and a file
+// at a name the program would not make, stay.
+TEST_F(Win32Files, LeftoversOfKilledRunsGoAndFilesInUseStay) {
+    make(L"any.txt", "");
+    InputFile input = placeholder_input();
+    const fs::path old_file = make(L"out.tx2", "old\r\n");
+    const fs::path stale = make(L"out.tx2.Ab3dEf9H.vellaro-incompleto", "half");
+    const fs::path fixed = make(L"out.tx2.vellaro-incompleto", "half");
+    const fs::path held = make(L"out.tx2.Held0000.vellaro-incompleto", "half");
+    const fs::path other = make(L"out.tx2.Ab3d.vellaro-incompleto", "half");
+    Handle holding = open_existing(held, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    ASSERT_TRUE(holding) << ::GetLastError();
+    OutputFile output = OutputFile::create_replacement(NamedFile{utf8("out.tx2")}, input);
+    output.write("new\r\n", 5);
+    output.commit();
+    ::CloseHandle(holding.release());  // a file marked for deletion goes with its last handle
+    EXPECT_EQ(testing::read_path(old_file), "new\r\n");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(fixed));
+    EXPECT_EQ(testing::read_path(held), "half");
+    EXPECT_EQ(testing::read_path(other), "half");
 }
 
 // The input opened with the standard input as `handle`, which is put back then.
