@@ -27,18 +27,57 @@ void hold_closed_standard_streams() {
     }
 }
 
-// The signals that ask a program to stop: an interrupt from the terminal, a termination, the
-// terminal hung up.
+// Takes the signal over if it is at its default, that is if whoever started the command
+// did not ignore it, as nohup does with SIGHUP: an ignored signal stays ignored.
+void add_if_at_default(sigset_t& signals, int signal) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        sigaddset(&signals, signal);
+}
+
+// The signals whose default ends the process and which another process sends to stop it:
+// from the terminal, kill, the timers, the limit on processor time, input ready, a power
+// failure, and the real-time signals left to programs (glibc keeps those below SIGRTMIN).
+// A SIGTRAP or SIGSYS raised by a fault the kernel delivers by its default whatever the
+// mask, as the crash it is. Left out: SIGKILL and SIGSTOP, which nothing takes; SIGPIPE
+// and SIGXFSZ, ignored; SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT, which a fault or
+// abort() raises in the thread at fault, for the crash path.
 sigset_t stop_signals() {
     sigset_t signals;
     sigemptyset(&signals);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTRAP, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM,
+                       SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS})
+        add_if_at_default(signals, signal);
+#ifdef SIGIO
+    add_if_at_default(signals, SIGIO);
+#endif
+#ifdef SIGPWR
+    add_if_at_default(signals, SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    add_if_at_default(signals, SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) add_if_at_default(signals, signal);
+#endif
     return signals;
+}
+
+// Ends the process by the signal taken, by its default action (a core where that is the
+// default), so that the caller sees the status it would have seen without us.
+[[noreturn]] void end_by(int signal) {
+    std::signal(signal, SIG_DFL);
+    sigset_t taken;
+    sigemptyset(&taken);
+    sigaddset(&taken, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
 }
 
 // A stop signal is taken by a thread of its own, not a handler, so that removing the
 // unfinished outputs may lock and allocate. Every other thread, started after this, has the
-// signals blocked. The process then ends by the signal, as it would have without us.
+// signals blocked.
 void remove_unfinished_outputs_on_stop() {
     const sigset_t signals = stop_signals();
     if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
@@ -47,13 +86,7 @@ void remove_unfinished_outputs_on_stop() {
             int signal = 0;
             if (::sigwait(&signals, &signal) != 0) return;
             vellaro::remove_unfinished_outputs();
-            std::signal(signal, SIG_DFL);
-            sigset_t taken;
-            sigemptyset(&taken);
-            sigaddset(&taken, signal);
-            ::pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
-            ::raise(signal);
-            ::_exit(128 + signal);
+            end_by(signal);
         }).detach();
     } catch (const std::system_error&) {
         ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);  // no thread: the system's default

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,66 +161,159 @@ TEST(CommandProcess, ClosedStandardStreamsLeaveTheOutputsAlone) {
 }
 
 // Starts vellaro-convert with the arguments, its standard error thrown away, with the
-// signals as a program started from a terminal gets them, whatever the test runner left.
-pid_t start_command(const std::vector<std::string>& arguments) {
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(VELLARO_CONVERT)};
+// signals as a program started from a terminal gets them, whatever the test runner left,
+// but for those given as ignored, as nohup or trap '' leave them. No core is dumped.
+pid_t start_command(const std::vector<std::string>& arguments,
+                    std::initializer_list<int> ignored = {}) {
+    std::vector<char*> argv{const_cast<char*>(VELLARO_CONVERT)};  // not in the child
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) std::signal(signal, SIG_DFL);
+    for (int signal : ignored) std::signal(signal, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
     ::execv(VELLARO_CONVERT, argv.data());
     ::_exit(127);
 }
 
-// Waits for a file to appear, for at most a minute, however busy the machine.
-bool appears(const std::string& path) {
+// The unfinished files in the folder: the names that end as theirs do.
+std::vector<std::string> unfinished_files(const std::filesystem::path& folder) {
+    const std::string ending = ".vellaro-incompleto";
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > ending.size() && name.ends_with(ending)) found.push_back(name);
+    }
+    return found;
+}
+
+// Waits for an unfinished file to appear in the folder, for at most a minute, however busy
+// the machine.
+bool an_unfinished_file_appears(const std::filesystem::path& folder) {
     for (int i = 0; i < 6000; ++i) {
-        if (std::filesystem::exists(path)) return true;
+        if (!unfinished_files(folder).empty()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
 }
 
-// A run stopped while it writes, its input a pipe that has sent only part of the input:
-// a stop signal removes the unfinished file and the old output stays as it was; after
-// kill -9 the unfinished file stays, named for the output, and the next run clears it.
+// A run converting a pipe in the middle of its work: the pipe has sent ticker_input and
+// stays open, so that the run waits for more with its unfinished file written. A run the
+// test leaves behind is killed.
+class RunOnAPipe {
+  public:
+    RunOnAPipe() = default;
+    ~RunOnAPipe() {
+        if (sending_ >= 0) ::close(sending_);
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    RunOnAPipe(const RunOnAPipe&) = delete;
+    RunOnAPipe& operator=(const RunOnAPipe&) = delete;
+
+    // Starts the run from pipe to out, both in folder, and returns once it writes.
+    void start(const std::filesystem::path& folder, const std::string& pipe, const std::string& out,
+               std::initializer_list<int> ignored = {}) {
+        pid_ = start_command({"-y", "-o", out, pipe}, ignored);
+        ASSERT_GT(pid_, 0);
+        sending_ = ::open(pipe.c_str(), O_WRONLY);  // once the run reads the pipe
+        ASSERT_GE(sending_, 0);
+        ASSERT_EQ(::write(sending_, ticker_input.data(), ticker_input.size()),
+                  static_cast<ssize_t>(ticker_input.size()));
+        ASSERT_TRUE(an_unfinished_file_appears(folder));
+    }
+
+    void send(int signal) const { ::kill(pid_, signal); }
+
+    // Whether the run ends within the time, without an end of its input.
+    bool ends_within(std::chrono::milliseconds time) {
+        const auto until = std::chrono::steady_clock::now() + time;
+        do {
+            if (::waitpid(pid_, &status_, WNOHANG) == pid_) return ended_ = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    }
+
+    // Ends the input and gives the run's wait status once it has ended.
+    int status() {
+        ::close(sending_);
+        sending_ = -1;
+        if (!ended_ && ::waitpid(pid_, &status_, 0) == pid_) ended_ = true;
+        return status_;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int sending_ = -1;
+    bool ended_ = false;
+    int status_ = -1;
+};
+
+// A run stopped while it writes, by each signal that asks a program to stop: the
+// unfinished file is removed, the old output stays as it was and the run ends by that
+// signal, so that its caller sees it. After kill -9 the unfinished file stays, and the
+// next run clears it.
 TEST(CommandProcess, AStoppedRunLeavesTheOldOutputAsItWas) {
     vellaro::testing::TempDir dir;
     const std::string pipe = dir.file("in.txt");
     const std::string out = dir.file("out.tx2");
-    const std::string unfinished = out + ".vellaro-incompleto";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const std::string old_output = "an older output\r\n";
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    for (int signal :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+          SIGIO, SIGPWR, SIGSYS, SIGTRAP, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX, SIGKILL}) {
         SCOPED_TRACE(::strsignal(signal));
         write_file(out, old_output);
-        const pid_t pid = start_command({"-y", "-o", out, pipe});
-        ASSERT_GT(pid, 0);
-        const int sending = ::open(pipe.c_str(), O_WRONLY);  // once the run reads the pipe
-        ASSERT_GE(sending, 0);
-        ASSERT_EQ(::write(sending, ticker_input.data(), ticker_input.size()),
-                  static_cast<ssize_t>(ticker_input.size()));
-        ASSERT_TRUE(appears(unfinished));
-        ::kill(pid, signal);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ::close(sending);
+        RunOnAPipe run;
+        ASSERT_NO_FATAL_FAILURE(run.start(dir.path(), pipe, out));
+        run.send(signal);
+        ASSERT_TRUE(run.ends_within(std::chrono::minutes(1)));
+        const int status = run.status();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_EQ(read_file(out), old_output);
-        EXPECT_EQ(std::filesystem::exists(unfinished), signal == SIGKILL);
+        const std::vector<std::string> left = unfinished_files(dir.path());
+        EXPECT_EQ(left.size(), signal == SIGKILL ? 1u : 0u);
+        if (signal != SIGKILL)  // so that the next signal's case starts clean
+            for (const std::string& name : left) std::filesystem::remove(dir.path() / name);
     }
     write_file(pipe + ".txt", ticker_input);
     EXPECT_EQ(shell(VELLARO_CONVERT " -y -o " + in_quotes(out) + " " + in_quotes(pipe + ".txt")),
               0);
     EXPECT_EQ(read_file(out), ticker_output);
-    EXPECT_FALSE(std::filesystem::exists(unfinished));
+    EXPECT_TRUE(unfinished_files(dir.path()).empty());
+}
+
+// A signal that whoever started the command ignored, as nohup does SIGHUP and trap ''
+// TERM does SIGTERM, stays ignored: the run goes on to its end.
+TEST(CommandProcess, AnIgnoredSignalLeavesTheRunGoingOn) {
+    vellaro::testing::TempDir dir;
+    const std::string pipe = dir.file("in.txt");
+    const std::string out = dir.file("out.tx2");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(::strsignal(signal));
+        write_file(out, "an older output\r\n");
+        RunOnAPipe run;
+        ASSERT_NO_FATAL_FAILURE(run.start(dir.path(), pipe, out, {signal}));
+        run.send(signal);
+        // A signal taken all the same ends the run at once; a busy machine may only hide that.
+        EXPECT_FALSE(run.ends_within(std::chrono::milliseconds(300)));
+        const int status = run.status();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(read_file(out), ticker_output);
+        EXPECT_TRUE(unfinished_files(dir.path()).empty());
+    }
 }
 
 }  // namespace
