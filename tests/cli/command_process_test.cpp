@@ -294,6 +294,36 @@ TEST(CommandProcess, AStoppedRunLeavesTheOldOutputAsItWas) {
     EXPECT_TRUE(unfinished_files(dir.path()).empty());
 }
 
+// The output's folder renamed while a run writes in it: the run's unfinished file is
+// removed from, or put in place in, the folder under its new name, where it was made.
+TEST(CommandProcess, ARunFollowsItsOutputsFolderRenamedMeanwhile) {
+    vellaro::testing::TempDir dir;
+    const std::string pipe = dir.file("in.txt");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string old_output = "an older output\r\n";
+    for (bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped by SIGTERM" : "left to finish");
+        const std::filesystem::path folder = dir.path() / "work", moved = dir.path() / "moved";
+        std::filesystem::remove_all(moved);
+        std::filesystem::create_directory(folder);
+        write_file((folder / "out.tx2").string(), old_output);
+        RunOnAPipe run;
+        ASSERT_NO_FATAL_FAILURE(run.start(folder, pipe, (folder / "out.tx2").string()));
+        std::filesystem::rename(folder, moved);
+        if (stopped) {
+            run.send(SIGTERM);
+            ASSERT_TRUE(run.ends_within(std::chrono::minutes(1)));
+        }
+        const int status = run.status();
+        EXPECT_TRUE(stopped ? WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM
+                            : WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << status;
+        EXPECT_EQ(read_file((moved / "out.tx2").string()), stopped ? old_output : ticker_output);
+        EXPECT_TRUE(unfinished_files(moved).empty());
+        EXPECT_FALSE(std::filesystem::exists(folder));
+    }
+}
+
 // A signal that whoever started the command ignored, as nohup does SIGHUP and trap ''
 // TERM does SIGTERM, stays ignored: the run goes on to its end.
 TEST(CommandProcess, AnIgnoredSignalLeavesTheRunGoingOn) {
