@@ -19,6 +19,7 @@
 #include "vellaro/failure.h"
 #include "vellaro/file_names.h"
 #include "vellaro/run_report.h"
+#include "vellaro/shown_text.h"
 #include "vellaro_version.h"
 
 namespace vellaro::cli {
@@ -189,8 +190,8 @@ std::string summary_line(const std::string& input, const RunReport& report, doub
                        counted(report.lines_read, "riga letta", "righe lette") + ", " +
                        counted(report.bars_written, "barra scritta", "barre scritte") + ", ";
     if (report.first_tick && report.last_tick) {
-        line += "dal " + shown_name(report.first_tick->date) + " " +
-                clock_text(*report.first_tick) + " al " + shown_name(report.last_tick->date) + " " +
+        line += "dal " + shown_field(report.first_tick->date) + " " +
+                clock_text(*report.first_tick) + " al " + shown_field(report.last_tick->date) + " " +
                 clock_text(*report.last_tick);
     } else {
         line += "nessuna quotazione";

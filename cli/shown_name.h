@@ -5,8 +5,8 @@
 
 namespace vellaro::cli {
 
-// A name or argument as a message shows it: on one line, whatever it holds. Control
-// characters become \n, \r, \t or \xHH; everything else stands as it is.
+// A name or argument as a message shows it: on one line, whatever it holds, by the
+// engine's rule for every text in a message (vellaro/shown_text.h).
 std::string shown_name(std::string_view name);
 
 }  // namespace vellaro::cli

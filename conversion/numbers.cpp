@@ -7,6 +7,7 @@
 
 #include "float_text.h"
 #include "vellaro/failure.h"
+#include "vellaro/shown_text.h"
 
 namespace vellaro {
 namespace {
@@ -159,8 +160,9 @@ bool slow_value(const DecimalParts& parts, double& value) {
         (fast_value(parts, value) || slow_value(parts, value))) {
         return value;
     }
+    // The text comes from the input: shown on one line, without control bytes, and cut.
     std::string message = "'";
-    message.append(text);
+    append_shown_field(message, text);
     message += "' is not a valid floating point value";
     throw Failure(message);
 }

@@ -14,7 +14,8 @@ namespace vellaro {
 std::uint16_t parse_int_or_zero(std::string_view text) noexcept;
 
 // Decimal text with the given separator, rounded to the nearest double. Fails with
-// "'<text>' is not a valid floating point value" (the text as passed).
+// "'<text>' is not a valid floating point value", the text as passed and as a message
+// shows an input's text (append_shown_field).
 double parse_decimal(std::string_view text, char separator);
 
 // parse_decimal for a text in a buffer that may be read up to readable_end, which lets a

@@ -18,6 +18,7 @@
 #include "vellaro/conversion_run.h"
 #include "vellaro/decimal_separator.h"
 #include "vellaro/failure.h"
+#include "vellaro/shown_text.h"
 
 using namespace vellaro;
 using namespace vellaro::fuzz;
@@ -94,13 +95,34 @@ bool is_number_message(std::string_view message) {
            message.ends_with(number_message_end);
 }
 
-// The quoted text of a number message is a field of the failing line.
+// Whether some part of the line, as a message shows an input's text, is `shown`. A field
+// may start or end inside a UTF-8 character of the line (a layout-1 price loses its
+// quotes by position), so the parts are tried one by one where the plain search fails.
+bool names_part_of(std::string_view shown, std::string_view line) {
+    if (line.find(shown) != std::string_view::npos) return true;
+    const std::size_t longest = 4 * shown_field_limit + 8;  // bytes of a cut field's shown part
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto first = static_cast<unsigned char>(line[i]);
+        const bool escaped = first < 0x20 || first >= 0x7F;
+        if (first != static_cast<unsigned char>(shown[0]) && !(escaped && shown[0] == '\\')) {
+            continue;
+        }
+        for (std::size_t j = i + 1; j <= line.size() && j - i <= longest; ++j) {
+            if (shown_field(line.substr(i, j - i)) == shown) return true;
+        }
+    }
+    return false;
+}
+
+// The quoted text of a number message is a field of the failing line, shown as a message
+// shows the input: escaped, and cut with "…".
 void check_message(const Outcome& outcome, std::string_view failing_line) {
     const std::string& m = outcome.message;
     if (is_number_message(m)) {
         std::string_view text =
             std::string_view(m).substr(1, m.size() - 1 - number_message_end.size());
-        if (failing_line.find(text) == std::string_view::npos) {
+        if (!shown_quietly(text)) property_failed("message " + printable(m) + " not quiet");
+        if (!text.empty() && !names_part_of(text, failing_line)) {
             property_failed("message " + printable(m) + " names no part of " +
                             printable(failing_line));
         }

@@ -1,6 +1,7 @@
 // The decimal parse against its rule: a text the rule accepts gives the nearest double
 // (checked exactly against the neighbouring midpoints), and any other text, or one whose
-// value is beyond the doubles, fails with the exact message.
+// value is beyond the doubles, fails with the message that quotes it.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -132,6 +133,23 @@ void check_two_at_once(std::string_view text, char separator, bool accepted, dou
 #endif
 }
 
+// The refusal's message quotes the text: as it stands when it is short printable ASCII,
+// and in any case on one line, without control bytes, and short.
+void check_refusal(std::string_view text, const std::string& message, const std::string& context) {
+    constexpr std::string_view end = "' is not a valid floating point value";
+    if (!message.starts_with('\'') || !message.ends_with(end) || message.size() < 1 + end.size()) {
+        property_failed(context + ": message " + printable(message));
+    }
+    const std::string_view quoted =
+        std::string_view(message).substr(1, message.size() - 1 - end.size());
+    const bool plain = text.size() <= 60 && std::all_of(text.begin(), text.end(), [](char c) {
+                           return c >= 0x20 && c < 0x7F;
+                       });
+    if ((plain && quoted != text) || !shown_quietly(quoted)) {
+        property_failed(context + ": message " + printable(message));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -155,9 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadDecimal read = read_by_rule(text, separator);
     Expected expected = expected_outcome(read);
     if (expected == Expected::refused) {
-        std::string wanted = "'" + std::string(text) + "' is not a valid floating point value";
         if (accepted) property_failed(context + ": accepted, should fail");
-        if (message != wanted) property_failed(context + ": message " + printable(message));
+        check_refusal(text, message, context);
         return 0;
     }
     if (!accepted) property_failed(context + ": refused with " + printable(message));

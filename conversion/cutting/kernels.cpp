@@ -4,6 +4,7 @@
 #include "kernel.h"
 #include "kernels.h"
 #include "vellaro/failure.h"
+#include "vellaro/shown_text.h"
 
 namespace vellaro {
 namespace {
@@ -62,8 +63,9 @@ const CuttingKernel& kernel_named(std::string_view name) {
     }
     std::vector<const CuttingKernel*> all;
     for (const CuttingKernel& kernel : kernel_table) all.push_back(&kernel);
-    throw Failure("nessun nucleo di taglio si chiama '" + std::string(name) +
-                  "'; i nuclei sono: " + kernel_names(all));
+    std::string message = "nessun nucleo di taglio si chiama '";
+    append_shown_field(message, name);
+    throw Failure(message + "'; i nuclei sono: " + kernel_names(all));
 }
 
 }  // namespace vellaro

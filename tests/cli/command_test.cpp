@@ -287,6 +287,27 @@ TEST_F(Command, ClashingNamesAreUsageErrorsAndNothingIsWritten) {
     }
 }
 
+// A hostile input cannot drive the terminal or flood it: its text is shown on one line,
+// escaped and cut, in a failure as in a summary. Here a CR LF header is followed by lines
+// that end with LF alone, so that the volume of the one data line runs to the file's end.
+TEST_F(Command, AHostileInputIsShownOnOneLineWithoutControls) {
+    std::string lf_lines = "100\n\x1B]0;owned\x07\x1B[2J";
+    for (int i = 0; i < 1000; ++i) lf_lines += "ABC\tD1\t0931\t10\t100\n";
+    const std::string in = input("lf.txt", "ticker\tx\r\nABC\tD1\t0930\t10\t" + lf_lines);
+    EXPECT_EQ(run({"-y", in}), 1);
+    EXPECT_EQ(err.str(), "vellaro-convert: " + in +
+                             ": riga 2: '100\\n\\x1B]0;owned\\x07\\x1B[2JABC\\tD1\\t0931\\t10\\t100"
+                             "\\nABC\\tD1\xE2\x80\xA6' is not a valid floating point value.\n");
+
+    const std::string date = "\x1B[2J" + std::string(100, 'D');
+    const std::string dated = input("dated.txt", "ticker\tx\r\nABC\t" + date + "\t0930\t10\t1\r\n");
+    EXPECT_EQ(run({"-y", "-v", dated}), 0);
+    const std::string shown = "\\x1B[2J" + std::string(53, 'D') + "\xE2\x80\xA6";
+    EXPECT_NE(err.str().find("dal " + shown + " 09:30 al " + shown + " 09:30"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(err.str().find('\x1B'), std::string::npos);
+}
+
 // Names with line ends or other control characters are shown on one line.
 TEST_F(Command, FailureLinesShowEveryNameOnOneLine) {
 #if defined(_WIN32)

@@ -123,7 +123,7 @@ TEST(CutLine, TabbedLayoutFailuresNameTheField) {
         // the time is built before the price is parsed
         {"ABC\tD1\t2500\tbad\t300", "Invalid argument to time encode"},
         {"ABC\tD1\t0931\t12,5", "'' is not a valid floating point value"},
-        {"ABC\tD1\t0931\t12,5\t300\textra", "'300\textra' is not a valid floating point value"},
+        {"ABC\tD1\t0931\t12,5\t300\textra", "'300\\textra' is not a valid floating point value"},
         {"ABC\tD1\t0931\t12,5\t", "'' is not a valid floating point value"},
         {"", "'' is not a valid floating point value"},
         {"ABC", "'' is not a valid floating point value"},

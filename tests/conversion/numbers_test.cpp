@@ -101,10 +101,9 @@ TEST(ParseDecimal, GivesTheNearestDouble) {
 TEST(ParseDecimal, RefusesOtherTextsNamingThemAsPassed) {
     const DecimalCase cases[] = {
         {"12.5", ',', 0},  {"12,5", '.', 0},    {"", ',', 0},     {" ", ',', 0},
-        {"+", ',', 0},     {"e5", '.', 0},      {"\t5", ',', 0},  {"5\t", ',', 0},
-        {"1 000", ',', 0}, {"1,000.5", '.', 0}, {"0x10", '.', 0}, {"1e400", '.', 0},
-        {"inf", '.', 0},   {"nan", '.', 0},     {"--1", '.', 0},  {"1e5e", '.', 0},
-        {"1,2,3", ',', 0}, {"300\t7", ',', 0},
+        {"+", ',', 0},     {"e5", '.', 0},      {"1 000", ',', 0}, {"1,000.5", '.', 0},
+        {"0x10", '.', 0},  {"1e400", '.', 0},   {"inf", '.', 0},   {"nan", '.', 0},
+        {"--1", '.', 0},   {"1e5e", '.', 0},    {"1,2,3", ',', 0},
     };
     for (const auto& c : cases) {
         std::string expected = std::string("'") + c.text + "' is not a valid floating point value";
@@ -115,14 +114,19 @@ TEST(ParseDecimal, RefusesOtherTextsNamingThemAsPassed) {
             EXPECT_EQ(failure.what(), expected);
         }
     }
-    // The message carries the text untrimmed, embedded NUL included.
-    std::string with_nul("5\0x", 3);
-    try {
-        parse_decimal(with_nul, '.');
-        ADD_FAILURE();
-    } catch (const Failure& failure) {
-        EXPECT_EQ(std::string(failure.what()), "'5");  // what() stops at the NUL
+    // Tabs are not blanks: refused, and named untrimmed, shown as \t. A NUL is refused too.
+    const std::pair<const char*, const char*> tabbed[] = {
+        {"\t5", "\\t5"}, {"5\t", "5\\t"}, {"300\t7", "300\\t7"}, {" 5\t ", " 5\\t "}};
+    for (const auto& [text, shown] : tabbed) {
+        try {
+            parse_decimal(text, ',');
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.message(),
+                      std::string("'") + shown + "' is not a valid floating point value");
+        }
     }
+    EXPECT_THROW(parse_decimal(std::string("5\0x", 3), '.'), Failure);
 }
 
 struct FixedCase {

@@ -44,14 +44,16 @@ TEST(ReaderAtBufferEdge, DeliversALastLineThatFillsTheBuffer) {
     }
 }
 
-// what() is a C string and ends at a NUL of the input; message() keeps the whole text.
-TEST(FailureMessage, KeepsANulOfTheRefusedText) {
+// A NUL of the refused text is shown escaped, so that what(), a C string, holds the whole
+// message too.
+TEST(FailureMessage, ShowsANulOfTheRefusedTextEscaped) {
     const std::string text("12\0,5", 5);
     try {
         parse_decimal(text, ',');
         ADD_FAILURE() << "accepted";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.message(), "'" + text + "' is not a valid floating point value");
+        EXPECT_EQ(failure.message(), "'12\\x00,5' is not a valid floating point value");
+        EXPECT_EQ(std::string(failure.what()), failure.message());
         Failure copy = failure;
         EXPECT_EQ(copy.message(), failure.message());
     }

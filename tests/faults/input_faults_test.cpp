@@ -109,7 +109,7 @@ TEST(DataFault, NamesABadPriceWithItsNulThroughTheRun) {
     Outcome outcome = convert_in_child(Route::run, settings);
 
     ASSERT_TRUE(outcome.child_ended_cleanly);
-    EXPECT_EQ(outcome.shown, "'" + price + "' is not a valid floating point value");
+    EXPECT_EQ(outcome.shown, "'1\\x00,5' is not a valid floating point value");
     EXPECT_EQ(describe_path(settings.output), "file:" + ticker_header);
 }
 

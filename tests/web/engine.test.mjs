@@ -52,6 +52,10 @@ test('failures carry the message with its full stop, in the box captioned Vellar
         [fileWith('price.txt', ticker.replace('9,8', '9.8')), '5',
             "'9.8' is not a valid floating point value."],
         [path.join(dir, 'missing.txt'), '5', 'File not found.'],
+        // The file's text is shown escaped, on one line, and cut after 60 characters.
+        [fileWith('hostile.txt', ticker.replace('9,8', '9\n\x1b]0;x\x07\x1b[2J' + '7'.repeat(100))),
+            '5', "'9\\n\\x1B]0;x\\x07\\x1B[2J" + '7'.repeat(38) +
+            "\u2026' is not a valid floating point value."],
     ];
     for (const [input, period, message] of cases) {
         const { outcome } = convert(input, period);

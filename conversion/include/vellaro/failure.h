@@ -16,7 +16,7 @@ class Failure : public std::runtime_error {
           message_(std::make_shared<const std::string>(message)),
           about_output_(about_output) {}
 
-    // The whole message: what() stops at a NUL that a quoted input text may hold.
+    // The whole message, which what() gives too as long as it holds no NUL.
     const std::string& message() const noexcept { return *message_; }
     // A failure of the output file, which the command line names for it.
     bool about_output() const noexcept { return about_output_; }

@@ -162,6 +162,9 @@ class ActionTest : public FormTestCase {
         QTest::newRow("a message that is not ASCII")
             << crlf({"<ticker>,<date>"}) << "5"
             << QStringLiteral("Il formato MetaStock ASCII non è supportato.");
+        QTest::newRow("a price that would clear a terminal")
+            << crlf({"ticker\tx", "ABC\tD1\t0930\t1\n\x1B[2J\x07\t100"}) << "5"
+            << "'1\\n\\x1B[2J\\x07' is not a valid floating point value.";
     }
 
     // The error box shows the failure under the application's title; the window stays as it

@@ -146,6 +146,9 @@ TEST_F(Actions, FailuresShowInTheErrorBoxAndKeepTheWindow) {
          L"Il file non ha un formato accettabile."},
         {"a message that is not ASCII", "<ticker>,<date>\r\n", L"5",
          L"Il formato MetaStock ASCII non \u00E8 supportato."},
+        {"a price that would clear a terminal",
+         "ticker\tx\r\nABC\tD1\t0930\t1\n\x1B[2J\x07\t100\r\n", L"5",
+         L"'1\\n\\x1B[2J\\x07' is not a valid floating point value."},
         {"a folder as input", "", L"5", L"File access denied.", false, true},
         {"an input held by another writer", ticker_input, L"5", L"I/O error 32.", true},
     };
