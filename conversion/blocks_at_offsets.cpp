@@ -56,7 +56,9 @@ bool BlocksAtOffsets::fill(LineBlock& block, unsigned long long offset, std::siz
     std::size_t got = file_.read_at(free_space, count, offset);
     bool at_end = got < count;
     if (auto* z = static_cast<char*>(std::memchr(free_space, ctrl_z, got))) {
-        got = static_cast<std::size_t>(z - free_space);
+        const auto before = static_cast<std::size_t>(z - free_space);
+        file_.note_ctrl_z(offset + before, got - before - 1);
+        got = before;
         at_end = true;
     }
     block.size_ += got;

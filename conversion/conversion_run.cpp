@@ -85,6 +85,22 @@ class RunCount {
     // The line after the ticks counted: the one that failed, when cutting failed.
     std::uint64_t next_line() const noexcept { return data_lines_ + 2; }
 
+    // Once every line is read: what a Ctrl-Z that ended the input left unread.
+    void input_read(const InputFile& input) {
+        if (!report_ || !input.ended_at_ctrl_z()) return;
+        const unsigned long long size = input.size_when_opened();
+        const unsigned long long after = input.ctrl_z_offset() + 1;
+        if (input.reads_at_offsets() && size != 0) {
+            report_->bytes_after_ctrl_z = size > after ? size - after : 0;
+        } else {
+            // A stream may go on past what was read with the Ctrl-Z, and is not read on:
+            // a terminal would wait for its user.
+            report_->bytes_after_ctrl_z = input.read_after_ctrl_z();
+            report_->all_bytes_after_ctrl_z = false;
+        }
+        report_->ctrl_z_before_end = report_->bytes_after_ctrl_z > 0;
+    }
+
   private:
     RunReport* report_;
     std::optional<TickWatch> watch_;
@@ -129,6 +145,7 @@ void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWri
     fold_data_lines(ticks, layout, count, [&](std::span<const Tick> folded) {
         bars.add_all(folded, [&](const StampedBar& finished) { write(finished, false); });
     });
+    count.input_read(input);
     if (host.last_bar_wanted()) write(bars.last_bar(), true);
     // Only an output written out completely is reported as done.
     writer.flush();

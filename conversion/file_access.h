@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -21,21 +22,39 @@ class InputFile {
     InputFile& operator=(InputFile&&) = delete;
     ~InputFile();
 
-    // Reads up to size bytes; 0 only at the end of the file.
+    // Reads up to size bytes; 0 only at the end of the file. A regular file found shorter at
+    // its end than when it was opened was cut while it was read, and fails.
     std::size_t read(char* data, std::size_t size);
     // Whether read_at may be used: a regular file (on Windows, a disk file) opened by name,
     // whose offsets count from its start.
     bool reads_at_offsets() const noexcept;
     // Reads up to size bytes from offset on, so that threads may read at once; fewer only at
-    // the end of the file. On Windows it moves the file's position, so read() is not called
-    // after it.
+    // the end of the file, where it fails as read() does for a file cut meanwhile. On Windows it
+    // moves the file's position, so read() is not called after it.
     std::size_t read_at(char* data, std::size_t size, unsigned long long offset);
     void close();
 
     // The size of a regular file when it was opened; 0 when not known.
     unsigned long long size_when_opened() const noexcept;
 
+    // Where a Ctrl-Z ended the input, as its readers note it (threads among them): its offset
+    // from where reading started, the first in the file kept, and how many bytes after it the
+    // read that found it brought.
+    void note_ctrl_z(unsigned long long offset, std::size_t read_after) noexcept {
+        unsigned long long noted = ctrl_z_at_;
+        while (offset < noted && !ctrl_z_at_.compare_exchange_weak(noted, offset)) {
+        }
+        if (offset <= noted) read_after_ctrl_z_ = read_after;
+    }
+    bool ended_at_ctrl_z() const noexcept { return ctrl_z_at_ != no_ctrl_z; }
+    unsigned long long ctrl_z_offset() const noexcept { return ctrl_z_at_; }
+    std::size_t read_after_ctrl_z() const noexcept { return read_after_ctrl_z_; }
+
   private:
+    static constexpr unsigned long long no_ctrl_z = ~0ull;
+    std::atomic<unsigned long long> ctrl_z_at_ = no_ctrl_z;
+    std::atomic<std::size_t> read_after_ctrl_z_ = 0;
+
     friend class OutputFile;
 #ifdef _WIN32
     InputFile(void* handle, bool disk) : handle_(handle), disk_(disk) {}
@@ -44,6 +63,7 @@ class InputFile {
     bool disk_;     // a disk file opened by name
 #else
     InputFile(int descriptor, bool lockable);
+    void fail_if_shrunk() const;
 
     int descriptor_;
     bool regular_;  // a regular file opened by name

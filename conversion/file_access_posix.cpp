@@ -338,9 +338,20 @@ unsigned long long InputFile::size_when_opened() const noexcept {
 std::size_t InputFile::read(char* data, std::size_t size) {
     for (;;) {
         ssize_t count = ::read(descriptor_, data, size);
+        if (count == 0) fail_if_shrunk();
         if (count >= 0) return static_cast<std::size_t>(count);
         if (errno != EINTR) throw_system_error(errno);
     }
+}
+
+// Another program may truncate a regular file while it is read, which the shared lock does
+// not prevent: its end then comes early, and what was read would convert to a partial output
+// without a word.
+void InputFile::fail_if_shrunk() const {
+    if (size_ == 0) return;
+    if (static_cast<unsigned long long>(file_status(descriptor_).st_size) >= size_) return;
+    constexpr int handle_eof = 38;  // the Windows code of an end of file that came early
+    throw FileFailure("Il file di ingresso si è accorciato mentre veniva letto", handle_eof);
 }
 
 bool InputFile::reads_at_offsets() const noexcept {
@@ -352,7 +363,10 @@ std::size_t InputFile::read_at(char* data, std::size_t size, unsigned long long 
     while (done < size) {
         ssize_t count =
             ::pread(descriptor_, data + done, size - done, static_cast<off_t>(offset + done));
-        if (count == 0) break;
+        if (count == 0) {
+            fail_if_shrunk();
+            break;
+        }
         if (count > 0) {
             done += static_cast<std::size_t>(count);
         } else if (errno != EINTR) {

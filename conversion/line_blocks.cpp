@@ -110,7 +110,9 @@ std::size_t BlockReader::read_into(LineBlock& block) {
     }
     if (count == 0) input_done_ = true;
     if (auto* z = static_cast<char*>(std::memchr(free_space, ctrl_z, count))) {
-        count = static_cast<std::size_t>(z - free_space);
+        const auto before = static_cast<std::size_t>(z - free_space);
+        file_.note_ctrl_z(bytes_read_ - count + before, count - before - 1);
+        count = before;
         input_done_ = true;
     }
     if (lf_may_follow_ && count > 0) {

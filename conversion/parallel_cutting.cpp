@@ -156,8 +156,8 @@ class OrderedCutting {
                 }
                 workspace.ticks.clear();
                 if (!failure) cut(text, workspace.ticks, failure);
-                workspace.order = note_order_ ? order_of(workspace.ticks, text.data() + text.size())
-                                              : TickOrder{};
+                workspace.order =
+                    note_order_ ? order_of(workspace.ticks, text, layout_) : TickOrder{};
                 if (!fold_in_turn(number, workspace, failure, last)) return false;
             }
             return true;

@@ -9,6 +9,47 @@ std::string times(std::uint64_t count) {
     return std::to_string(count) + (count == 1 ? " volta" : " volte");
 }
 
+std::string lines(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " riga" : " righe");
+}
+
+// "alla riga M", or "in N righe, la prima alla riga M".
+std::string where(const LinesOfKind& kind) {
+    const std::string first = "alla riga " + std::to_string(kind.first_line);
+    if (kind.count == 1) return first;
+    return "in " + lines(kind.count) + ", la prima " + first;
+}
+
+void add_odd_lines(std::vector<std::string>& warnings, const RunReport& report,
+                   std::string_view lone_lf_advice) {
+    if (report.lone_lf_lines.count > 0) {
+        warnings.push_back("un LF senza CR, " + where(report.lone_lf_lines) +
+                           ", non termina la riga, e quel che lo segue si legge come parte di "
+                           "essa: " +
+                           std::string(lone_lf_advice));
+    }
+    if (report.unquoted_prices.count > 0) {
+        warnings.push_back("un prezzo senza virgolette, o con la virgola decimale, " +
+                           where(report.unquoted_prices) +
+                           ": se ne legge il testo senza il primo e l'ultimo carattere");
+    }
+    if (report.prices_without_digits.count > 0) {
+        warnings.push_back("un prezzo senza cifre " + where(report.prices_without_digits) +
+                           ": vale 0");
+    }
+    if (report.times_without_digits.count > 0) {
+        warnings.push_back("un orario senza cifre " + where(report.times_without_digits) +
+                           ": vale 00:00");
+    }
+    if (report.ctrl_z_before_end) {
+        warnings.push_back(
+            "un Ctrl-Z dopo la riga " + std::to_string(report.lines_read) +
+            " termina il file: " + (report.all_bytes_after_ctrl_z ? "i " : "almeno ") +
+            std::to_string(report.bytes_after_ctrl_z) +
+            " byte che lo seguono non sono stati letti");
+    }
+}
+
 }  // namespace
 
 std::string clock_text(const TickMoment& moment) {
@@ -34,6 +75,7 @@ std::vector<std::string> warning_lines(const RunReport& report, std::string_view
                         ", la prima alla riga " + std::to_string(report.first_line_backwards) +
                         ": le quotazioni non sono in ordine di tempo");
     }
+    add_odd_lines(lines, report, lone_lf_advice);
     if (report.empty_bar_written) {
         lines.push_back("è stata scritta una barra senza quotazioni: i suoi prezzi valgono -1");
     }

@@ -94,7 +94,29 @@ TickOrder order_of(std::span<const Tick> ticks, const char* readable_end) noexce
     }
 }
 
+TickOrder order_of(std::span<const Tick> ticks, std::string_view text, const Layout& layout) {
+    TickOrder order = order_of(ticks, text.data() + text.size());
+    order.odd = odd_lines_of(ticks, text, layout.family);
+    return order;
+}
+
+namespace {
+
+void add_lines(LinesOfKind& lines, const OddLines::Kind& kind, std::uint64_t first_line) noexcept {
+    if (kind.count == 0) return;
+    if (lines.count == 0) lines.first_line = first_line + kind.first;
+    lines.count += kind.count;
+}
+
+}  // namespace
+
 void TickWatch::see(std::span<const Tick> ticks, const TickOrder& order, std::uint64_t first_line) {
+    if (order.odd.any()) [[unlikely]] {
+        add_lines(report_.lone_lf_lines, order.odd.lone_lf, first_line);
+        add_lines(report_.unquoted_prices, order.odd.unquoted_price, first_line);
+        add_lines(report_.prices_without_digits, order.odd.price_without_digits, first_line);
+        add_lines(report_.times_without_digits, order.odd.time_without_digits, first_line);
+    }
     if (ticks.empty()) return;
     const Tick& first = ticks.front();
     if (!report_.first_tick) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "layouts.h"
+#include "odd_lines.h"
 #include "vellaro/run_report.h"
 
 namespace vellaro {
@@ -15,13 +16,17 @@ struct TickOrder {
     std::uint64_t date_changes = 0;     // ticks whose date is not that of the tick before
     std::uint64_t times_backwards = 0;  // ticks earlier in the day than the tick before
     std::size_t first_backwards = 0;    // the index of the first of those
+    OddLines odd;                       // of the lines the ticks were cut from
 };
 
 // The ticks' dates lie in text that may be read up to readable_end.
 TickOrder order_of(std::span<const Tick> ticks, const char* readable_end) noexcept;
 
+// The same, with the odd lines of `text`, the block the ticks were cut from.
+TickOrder order_of(std::span<const Tick> ticks, std::string_view text, const Layout& layout);
+
 // Notes in a report what the ticks of a run show of their order: dates that change and
-// times that go backwards, and the first and last tick.
+// times that go backwards, and the first and last tick; and the odd lines they came from.
 class TickWatch {
   public:
     explicit TickWatch(RunReport& report) : report_(report) {}

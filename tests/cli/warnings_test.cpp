@@ -104,6 +104,35 @@ const WarningCase warning_cases[] = {
      {empty_bar},
      header + "\t\t093000\t-1,0000\t-1,0000\t-1,0000\t-1,0000\t0\r\n"},
     {"NoBarWithNoTick", "ticker\tx\r\n", {"--no-last-bar"}, {}, header},
+    // The header's CR LF ends the first line, then all the rest is one data line.
+    {"QuotedLinesEndingWithLfAloneAfterACrLfHeader",
+     "\"Date\",\"Close\"\r\n\"20240102 09:30:00\",\"16.25\",\"1\"\n"
+     "\"20240102 09:41:00\",\"16.30\",\"1\"\n",
+     {},
+     {"un LF senza CR, alla riga 2, non termina la riga, e quel che lo segue si legge come parte "
+      "di essa: convertirlo con --lf, che legge anche un LF da solo come fine riga"},
+     "\"Date\",\"Close\"\r\n"
+     "\"20240102 09:30:00\",\"16.2500\",\"16.2500\",\"16.2500\",\"16.2500\"\r\n"},
+    {"QuotedPricesWithADecimalCommaAndWithoutQuotes",
+     "\"Date\",\"Close\"\r\n\"20240102 09:30:00\",\"16,25\",\"1\"\r\n"
+     "\"20240102 09:31:00\",16.2525,\"1\"\r\n",
+     {},
+     {"un prezzo senza virgolette, o con la virgola decimale, in 2 righe, la prima alla riga 2: "
+      "se ne legge il testo senza il primo e l'ultimo carattere"},
+     "\"Date\",\"Close\"\r\n"
+     "\"20240102 09:31:00\",\"6.2520\",\"1.0000\",\"6.2520\",\"1.0000\"\r\n"},
+    {"PriceAndTimeWithoutDigits",
+     "ticker\tx\r\nA\tD\t\t1\t1\r\nA\tD\t0001\t,\t1\r\n",
+     {},
+     {"un prezzo senza cifre alla riga 3: vale 0", "un orario senza cifre alla riga 2: vale 00:00"},
+     header + "A\tD\t000100\t1,0000\t1,0000\t0,0000\t0,0000\t2\r\n"},
+    // 4 bytes follow the Ctrl-Z: the rest of its line, and its line end.
+    {"CtrlZBeforeTheEnd",
+     "ticker\tx\r\nA\tD1\t0930\t1\t1\x1A"
+     "00\r\n",
+     {},
+     {"un Ctrl-Z dopo la riga 2 termina il file: i 4 byte che lo seguono non sono stati letti"},
+     header + "A\tD1\t093000\t1,0000\t1,0000\t1,0000\t1,0000\t1\r\n"},
     {"QuietSaysNothing",
      "ticker\tx\nA\tD1\t0930\t1\t1\nA\tD1\t0936\t2\t1\n",
      {"-q"},

@@ -9,6 +9,7 @@
 #include "conversion/blocks_at_offsets.h"
 #include "tests/support/line_reader.h"
 #include "tests/support/test_files.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 namespace {
@@ -223,10 +224,10 @@ TEST(BlocksAtOffsets, EveryBlockAfterACtrlZIsPastTheInputsEnd) {
     }
 }
 
-// A file that grows or shrinks after its first line was read: every block is read at its
-// offset after the change, so the lines are those of the file as it is then, as long as
-// the change comes after what was read in turn.
-TEST(BlocksAtOffsets, ReadsAFileAsItIsWhenItGrowsOrShrinks) {
+// A file that grows after its first line was read: every block is read at its offset after
+// the change, so the lines are those of the file as it is then. One that shrinks fails
+// where its end comes early, even before the lines read in turn.
+TEST(BlocksAtOffsets, ReadsAFileAsItIsWhenItGrowsAndFailsWhenItShrinks) {
 #ifdef _WIN32
     GTEST_SKIP() << "an open input is shared for reading only here: nobody can change it";
 #endif
@@ -240,7 +241,7 @@ TEST(BlocksAtOffsets, ReadsAFileAsItIsWhenItGrowsOrShrinks) {
     } cases[] = {
         {input + more},
         {input.substr(0, input.size() / 2)},
-        {input.substr(0, 3)},  // before the lines read in turn: no crash is all
+        {input.substr(0, 3)},
         {""},
     };
     for (const auto& c : cases) {
@@ -258,13 +259,20 @@ TEST(BlocksAtOffsets, ReadsAFileAsItIsWhenItGrowsOrShrinks) {
         for (LineCursor cursor(reader.lines_after_first()); cursor.next(line);) {
             lines.emplace_back(line);
         }
-        for (std::uint64_t k = 0; k < 100; ++k) {
-            const bool last = blocks.read(k, block);
-            for (LineCursor cursor(block.text()); cursor.next(line);) lines.emplace_back(line);
-            if (last) break;
+        bool failed = false;
+        try {
+            for (std::uint64_t k = 0; k < 100; ++k) {
+                const bool last = blocks.read(k, block);
+                for (LineCursor cursor(block.text()); cursor.next(line);) lines.emplace_back(line);
+                if (last) break;
+            }
+        } catch (const FileFailure& failure) {
+            EXPECT_EQ(failure.message(), "Il file di ingresso si è accorciato mentre veniva letto");
+            failed = true;
         }
-        if (c.now.size() > 64) {
-            EXPECT_EQ(lines, read_by_line(path)) << c.now.size() << " bytes";
+        EXPECT_EQ(failed, c.now.size() < input.size()) << c.now.size() << " bytes";
+        if (!failed) {
+            EXPECT_EQ(lines, read_by_line(path));
         }
     }
 }

@@ -15,10 +15,17 @@ struct Dated {
     int minute;
 };
 
+// The order's counts, without the odd lines, which these ticks have no text for.
+struct Counts {
+    std::uint64_t date_changes;
+    std::uint64_t times_backwards;
+    std::size_t first_backwards;
+};
+
 struct Case {
     const char* what;
     std::vector<Dated> ticks;
-    TickOrder expected;
+    Counts expected;
 };
 
 // The dates lie one after the other in one text, the last at its very end, as a block's

@@ -35,6 +35,8 @@ class Failure : public std::runtime_error {
 class FileFailure : public Failure {
   public:
     explicit FileFailure(int code, bool about_output = false);
+    // One with a message of its own, where the system's would not say what happened.
+    FileFailure(const std::string& message, int code) : Failure(message), code_(code) {}
     int code() const noexcept { return code_; }
 
   private:

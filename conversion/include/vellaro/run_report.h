@@ -15,6 +15,12 @@ struct TickMoment {
     unsigned minute = 0;
 };
 
+// Data lines of one kind: how many, and the first of them (0 with none).
+struct LinesOfKind {
+    std::uint64_t count = 0;
+    std::uint64_t first_line = 0;
+};
+
 // What a run saw of its input, as far as it got: for a summary, and for warnings of an
 // input that will not convert as its user most likely means.
 struct RunReport {
@@ -28,6 +34,18 @@ struct RunReport {
     std::uint64_t times_backwards = 0;  // ticks earlier in the day than the tick before
     std::uint64_t first_line_backwards = 0;
     bool empty_bar_written = false;  // a bar line with no tick in it: the sentinel prices
+    // Data lines that hold a LF that ends no line, and so hold the lines it ends too.
+    LinesOfKind lone_lf_lines;
+    // Quoted lines whose price field is not between quotes, or is split by a decimal comma:
+    // its text less its first and last byte is read.
+    LinesOfKind unquoted_prices;
+    LinesOfKind prices_without_digits;  // read as 0
+    LinesOfKind times_without_digits;   // read as 00:00
+    // A Ctrl-Z ended the input, after the last line read, before its end: the bytes after it,
+    // all of them or, from a stream, those read with it.
+    bool ctrl_z_before_end = false;
+    std::uint64_t bytes_after_ctrl_z = 0;
+    bool all_bytes_after_ctrl_z = true;
 };
 
 // The warnings the report calls for, in Italian, one line each, without a full stop;
