@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <thread>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "cli/options.h"
 #include "cli/shown_name.h"
 #include "cli/side_by_side.h"
+#include "cli/stream_names.h"
 #include "vellaro/conversion_run.h"
 #include "vellaro/cores.h"
 #include "vellaro/cutting_kernels.h"
@@ -68,8 +70,20 @@ constexpr const char* help_text =
     "La variabile d'ambiente VELLARO_KERNEL sceglie come tagliare le righe, per prove\n"
     "e misure: line-by-line, scanner o avx2 (predefinito: il più veloce disponibile).\n";
 
+// "-" and a name of an open descriptor name a standard stream, used as it stands: written
+// where it points, appended to where it appends, never truncated or replaced.
 NamedFile named_file(const std::string& name) {
-    return NamedFile{name, name == standard_name};
+    if (name == standard_name) return NamedFile{name, true};
+    if (const std::optional<int> descriptor = named_descriptor(name)) {
+        return NamedFile{name, true, *descriptor};
+    }
+    return NamedFile{name};
+}
+
+// Whether the input is read from standard input, where the answer to a question would be.
+bool reads_standard_input(const std::string& input) {
+    const NamedFile file = named_file(input);
+    return file.standard_stream && file.descriptor <= 0;
 }
 
 bool is_yes(std::string answer) {
@@ -85,11 +99,11 @@ bool is_yes(std::string answer) {
     return false;
 }
 
-// The output an input is converted to: -o's, standard output for standard input, or the
-// input's name with .tx2.
+// The output an input is converted to: -o's, standard output for a standard stream (which
+// has no name to give .tx2), or the input's name with .tx2.
 std::string output_name(const Options& options, const std::string& input) {
     if (options.output) return *options.output;
-    if (input == standard_name) return standard_name;
+    if (named_file(input).standard_stream) return standard_name;
     return replace_extension(input, ".tx2");
 }
 
@@ -100,11 +114,23 @@ struct CommandNames {
     std::vector<NameOnDisk> outputs;
 };
 
+// A standard stream is no name on disk. A descriptor that is not open is refused now: one
+// the run opens could take its number.
+NameOnDisk look_up(const std::string& name) {
+    const NamedFile file = named_file(name);
+    if (!file.standard_stream) return look_up_name(name);
+    if (file.descriptor >= 0 && !is_open_descriptor(file.descriptor)) {
+        throw UsageError("'" + shown_name(name) + "' indica il descrittore " +
+                         std::to_string(file.descriptor) + ", che non è aperto");
+    }
+    return {};
+}
+
 CommandNames look_up_names(const Options& options) {
     CommandNames names;
     for (const std::string& input : options.inputs) {
-        names.inputs.push_back(look_up_name(input));
-        names.outputs.push_back(look_up_name(output_name(options, input)));
+        names.inputs.push_back(look_up(input));
+        names.outputs.push_back(look_up(output_name(options, input)));
     }
     return names;
 }
@@ -139,8 +165,9 @@ void check_names(const Options& options, const CommandNames& names) {
 // One input's conversion, answering the run's questions from the command line.
 class CommandHost : public ConversionHost {
   public:
-    CommandHost(const Options& options, const std::string& input, Console& console)
-        : options_(options), input_(input), console_(console) {}
+    CommandHost(const Options& options, const std::string& input, const NameOnDisk& output,
+                Console& console)
+        : options_(options), input_(input), output_(output), console_(console) {}
 
     NamedFile input_file() override { return named_file(input_); }
     NamedFile output_file() override { return named_file(output_name(options_, input_)); }
@@ -150,7 +177,7 @@ class CommandHost : public ConversionHost {
     bool ask_yes_no(std::string_view text, std::string_view) override {
         asked_ = true;
         if (options_.overwrite) return confirmed_ = true;
-        if (!console_.interactive || input_ == standard_name) return false;
+        if (!console_.interactive || reads_standard_input(input_)) return false;
         console_.err << text << " [s/N] " << std::flush;
         std::string answer;
         std::getline(console_.in, answer);
@@ -161,15 +188,19 @@ class CommandHost : public ConversionHost {
     // Why the run ended without converting, when an existing output was kept.
     std::string refusal() const {
         if (!asked_ || confirmed_) return {};
-        if (options_.overwrite || (console_.interactive && input_ != standard_name)) {
-            return "il file di uscita esiste già e non è stato sovrascritto";
+        const bool device = output_.kind == NameOnDisk::Kind::device;
+        if (options_.overwrite || (console_.interactive && !reads_standard_input(input_))) {
+            return device ? "il file di uscita è un dispositivo e non è stato scritto"
+                          : "il file di uscita esiste già e non è stato sovrascritto";
         }
-        return "il file di uscita esiste già (usare --yes per sovrascriverlo)";
+        return device ? "il file di uscita è un dispositivo (usare --yes per scriverci)"
+                      : "il file di uscita esiste già (usare --yes per sovrascriverlo)";
     }
 
   private:
     const Options& options_;
     const std::string& input_;
+    const NameOnDisk& output_;
     Console& console_;
     bool asked_ = false;
     bool confirmed_ = false;
@@ -227,9 +258,10 @@ void tell_converted(const Options& options, const std::string& input, const RunR
 }
 
 // Converts one input. A failure of the output names the output, any other the input.
-InputOutcome convert_input(const Options& options, const std::string& input, Console& console,
-                           RunBuffers& buffers, SeparatorUse separator_use) {
-    CommandHost host(options, input, console);
+InputOutcome convert_input(const Options& options, const std::string& input,
+                           const NameOnDisk& output, Console& console, RunBuffers& buffers,
+                           SeparatorUse separator_use) {
+    CommandHost host(options, input, output, console);
     std::uint8_t layout_code = 0;
     RunReport report;
     InputOutcome outcome;
@@ -293,13 +325,14 @@ bool convert_all(const Options& options, Console& console, const CommandNames& n
         while (end < inputs.size() && beside[end]) ++end;
         if (end - i >= 2 && workers >= 2) {
             auto convert = [&](std::size_t k, RunBuffers& own) {
-                return convert_input(options, inputs[k], console, own, SeparatorUse::this_run_only);
+                return convert_input(options, inputs[k], names.outputs[k], console, own,
+                                     SeparatorUse::this_run_only);
             };
             convert_side_by_side(i, end, workers, buffers, convert, report);
             i = end;
         } else {
-            report(i,
-                   convert_input(options, inputs[i], console, buffers, SeparatorUse::process_wide));
+            report(i, convert_input(options, inputs[i], names.outputs[i], console, buffers,
+                                    SeparatorUse::process_wide));
             ++i;
         }
     }

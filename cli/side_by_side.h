@@ -8,7 +8,8 @@ namespace vellaro::cli {
 
 // What the file system says of a name, as far as converting inputs side by side needs it.
 struct NameOnDisk {
-    enum class Kind { unknown, missing, regular, other };
+    // A device is a block or character one (on Windows, told as other).
+    enum class Kind { unknown, missing, regular, device, other };
     Kind kind = Kind::unknown;
     unsigned long long size = 0;  // of a regular file
     // The same for every name of one file, and for names of one missing file in one folder

@@ -40,8 +40,12 @@ NameOnDisk look_up_name(const std::string& name) {
     if (name.empty() || name == "-") return {};
     struct stat status {};
     if (::stat(name.c_str(), &status) == 0) {
+        using Kind = NameOnDisk::Kind;
         const bool regular = S_ISREG(status.st_mode);
-        return {regular ? NameOnDisk::Kind::regular : NameOnDisk::Kind::other,
+        const bool device = S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode);
+        return {regular  ? Kind::regular
+                : device ? Kind::device
+                         : Kind::other,
                 regular ? static_cast<unsigned long long>(status.st_size) : 0, identity_of(status)};
     }
     // A link to nowhere is refused by its run: it names no file to check against.

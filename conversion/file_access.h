@@ -8,7 +8,8 @@
 
 namespace vellaro {
 
-// True when a file (not a folder) of that name exists.
+// True when a file (not a folder) of that name exists whose bytes writing would go over: a
+// regular file, or a device other than a terminal or /dev/null (on Windows, a file).
 bool is_existing_file(const NamedFile& file);
 
 // An input file opened for reading, shared for reading only while open. Every failure is

@@ -55,6 +55,11 @@ int duplicate_standard(int descriptor) {
     return copy;
 }
 
+// The descriptor a standard stream stands for: the one its name gave, or the direction's.
+int stream_descriptor(const NamedFile& file, int direction) {
+    return file.descriptor >= 0 ? file.descriptor : direction;
+}
+
 // A file opened while a standard stream is closed takes its number, and what the program
 // writes to that stream, such as another input's message, would go into the file.
 int past_standard_streams(int descriptor) {
@@ -294,7 +299,7 @@ bool holds_data(const struct stat& info) {
 bool is_existing_file(const NamedFile& file) {
     if (file.standard_stream || file.name.empty()) return false;
     struct stat info;
-    return ::stat(file.name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(file.name.c_str(), &info) == 0 && holds_data(info);
 }
 
 InputFile::InputFile(int descriptor, bool regular) : descriptor_(descriptor), regular_(regular) {}
@@ -312,8 +317,9 @@ InputFile::~InputFile() {
 
 InputFile InputFile::open(const NamedFile& file) {
     if (!file.standard_stream && file.name.empty()) throw FileFailure(2);
-    int descriptor = file.standard_stream ? duplicate_standard(STDIN_FILENO)
-                                          : ::open(file.name.c_str(), O_RDONLY | O_CLOEXEC);
+    int descriptor = file.standard_stream
+                         ? duplicate_standard(stream_descriptor(file, STDIN_FILENO))
+                         : ::open(file.name.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno == ENOENT) throw_missing(file.name);
         throw_system_error(errno);
@@ -399,7 +405,7 @@ OutputFile OutputFile::create(const NamedFile& file, const InputFile& input) {
     if (!file.standard_stream && file.name.empty()) throw FileFailure(3);
     // Not truncated on opening: the name may turn out to be the input's.
     int descriptor = file.standard_stream
-                         ? duplicate_standard(STDOUT_FILENO)
+                         ? duplicate_standard(stream_descriptor(file, STDOUT_FILENO))
                          : ::open(file.name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (descriptor < 0) throw_system_error(errno == ENOENT ? ENOTDIR : errno);
     descriptor = past_standard_streams(descriptor);

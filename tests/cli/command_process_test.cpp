@@ -95,7 +95,7 @@ TEST(CommandProcess, ExitStatusAndClosedPipe) {
     EXPECT_EQ(shell(program + " --bad 2>/dev/null"), 2);
     // With no terminal and no --yes an existing output is left alone.
     EXPECT_EQ(shell(program + " " + in_quotes(in) + " </dev/null 2>/dev/null"), 1);
-    EXPECT_EQ(shell(program + " -o /dev/full " + in_quotes(in) + " 2>/dev/null"), 1);
+    EXPECT_EQ(shell(program + " -y -o /dev/full " + in_quotes(in) + " 2>/dev/null"), 1);
 }
 
 // Lets the command's process get SIGPIPE's default, which ends a process silently, even

@@ -82,7 +82,7 @@ TEST(LookUpName, NamesThatCannotBeToldOrAreNoPlainFile) {
         {"NUL", Kind::other, false},
 #else
         {dir.file("folder/.."), Kind::other, true},
-        {"/dev/null", Kind::other, true},
+        {"/dev/null", Kind::device, true},
 #endif
     };
     for (const Case& c : cases) {

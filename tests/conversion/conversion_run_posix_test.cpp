@@ -59,17 +59,25 @@ class ConversionRunFiles : public ::testing::Test {
     int descriptors_before = 0;
 };
 
+// /dev/full, a device that may hold data as a disk does, is asked about first.
 TEST_F(ConversionRunFiles, FullDiskIsReportedBeforeTheCompletionMessage) {
     host.output = "/dev/full";
     EXPECT_EQ(run(), "I/O error 112");
     EXPECT_TRUE(host.informations.empty());
-    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(host.questions,
+              (std::vector<testing::ShownBox>{
+                  {"Il file /dev/full esiste già. Si desidera sovrascriverlo?", "Confermare"}}));
 }
 
 TEST_F(ConversionRunFiles, DevicesAreWrittenAsTheyStand) {
     host.output = "/dev/null";
     EXPECT_EQ(run(), "");
     EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(host.informations.size(), 1u);
+    host.output = "/dev/zero";
+    host.answer_yes = false;
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(host.informations.size(), 1u);
 }
 

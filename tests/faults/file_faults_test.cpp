@@ -137,6 +137,7 @@ const Fault faults[] = {
      [](const TempDir& dir) {
          Scenario s = plain(dir, "I/O error 112", "device");
          s.settings.output = "/dev/full";
+         s.questions = 1;  // a device that may hold data
          return s;
      }},
     {"OutputOnAFullDeviceBeyondTheBuffer",
@@ -144,6 +145,7 @@ const Fault faults[] = {
          Scenario s = plain(dir, "I/O error 112", "device");
          write_file(s.settings.input, whole_day_input());
          s.settings.output = "/dev/full";
+         s.questions = 1;  // a device that may hold data
          s.settings.period = 1;
          return s;
      }},
