@@ -116,9 +116,9 @@ struct CommandNames {
 
 // A standard stream is no name on disk. A descriptor that is not open is refused now: one
 // the run opens could take its number.
-NameOnDisk look_up(const std::string& name) {
+NameOnDisk look_up(const std::string& name, FolderNotes& notes) {
     const NamedFile file = named_file(name);
-    if (!file.standard_stream) return look_up_name(name);
+    if (!file.standard_stream) return look_up_name(name, &notes);
     if (file.descriptor >= 0 && !is_open_descriptor(file.descriptor)) {
         throw UsageError("'" + shown_name(name) + "' indica il descrittore " +
                          std::to_string(file.descriptor) + ", che non è aperto");
@@ -128,9 +128,10 @@ NameOnDisk look_up(const std::string& name) {
 
 CommandNames look_up_names(const Options& options) {
     CommandNames names;
+    FolderNotes notes;
     for (const std::string& input : options.inputs) {
-        names.inputs.push_back(look_up(input));
-        names.outputs.push_back(look_up(output_name(options, input)));
+        names.inputs.push_back(look_up(input, notes));
+        names.outputs.push_back(look_up(output_name(options, input), notes));
     }
     return names;
 }

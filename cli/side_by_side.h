@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vellaro::cli {
@@ -17,9 +19,15 @@ struct NameOnDisk {
     std::string identity;
 };
 
+// What look-ups learn of folders, kept for the names of one command line: where the system
+// does not say, whether a folder ignores case, found once for all its names.
+struct FolderNotes {
+    std::unordered_map<std::string, std::optional<bool>> ignores_case;  // by folder
+};
+
 // Looks a name up without opening it; a standard stream's name or one the system cannot
 // tell about gives kind unknown.
-NameOnDisk look_up_name(const std::string& name);
+NameOnDisk look_up_name(const std::string& name, FolderNotes* notes = nullptr);
 
 // How many runs may hold their two files open at once within the process's limit on open
 // files, some of it left for what the process has open already; at least one.

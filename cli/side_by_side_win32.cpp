@@ -80,7 +80,8 @@ NameOnDisk missing_file(const std::wstring& name) {
 
 }  // namespace
 
-NameOnDisk look_up_name(const std::string& name) {
+// Every folder ignores case here: there is nothing to note.
+NameOnDisk look_up_name(const std::string& name, FolderNotes*) {
     std::wstring wide;
     if (name.empty() || name == "-" || !to_wide(name, wide)) return {};
     // A colon past a drive letter names a stream of a file, which is not told apart here.

@@ -209,6 +209,20 @@ TEST_F(Command, AnOutputIsReplacedOnlyByACompleteOne) {
 }
 
 // After "--" every argument is an input, even one that looks like an option.
+// Inputs whose outputs differ in case alone write two outputs where the folder tells case
+// apart, whether the outputs exist yet or not.
+TEST_F(Command, OutputsApartByCaseAreTwoWhereTheFolderTellsThem) {
+    const std::string upper = input("A.txt");
+    const std::string lower = input("a.txt", ticker_input + "ABC\tD1\t0950\t13\t100\r\n");
+    if (std::filesystem::exists(dir.file("A.TXT"))) GTEST_SKIP() << "this folder ignores case";
+    for (const char* round : {"before the outputs exist", "once they do"}) {
+        EXPECT_EQ(run({"-y", upper, lower}), 0) << round;
+        EXPECT_EQ(err.str(), "") << round;
+        EXPECT_EQ(lines(read_file(dir.file("A.tx2"))), 3u) << round;
+        EXPECT_EQ(lines(read_file(dir.file("a.tx2"))), 4u) << round;
+    }
+}
+
 TEST_F(Command, DoubleDashEndsTheOptions) {
     std::string in = input("in.txt");
     EXPECT_EQ(run({"-y", "--", in, "-p"}), 1);

@@ -22,8 +22,9 @@ const std::vector<const char*> names_of_a = {"hard.txt", "sub\\..\\a.txt", ".\\a
 const std::vector<const char*> names_of_new = {"sub\\..\\new.tx2", ".\\NEW.tx2", "New.TX2",
                                                "new.tx2.", "new.tx2 "};
 #else
+// A folder that tells case apart, as a test's is, holds NEW.tx2 apart from new.tx2.
 const std::vector<const char*> names_of_a = {"hard.txt", "soft.txt", "sub/../a.txt", "./a.txt"};
-const std::vector<const char*> names_of_new = {"sub/../new.tx2", "./NEW.tx2", "New.TX2"};
+const std::vector<const char*> names_of_new = {"sub/../new.tx2", "./new.tx2", "sub/./../new.tx2"};
 #endif
 
 // Names of one file must look up alike, however they are spelt or linked; names of
@@ -72,12 +73,12 @@ TEST(LookUpName, NamesThatCannotBeToldOrAreNoPlainFile) {
         {"", Kind::unknown, false},
         {dir.file("no-folder/x.tx2"), Kind::unknown, false},
         {dir.file("a.txt/x.tx2"), Kind::unknown, false},
-        // a disk that ignores case may match these by rules beyond ASCII, or by short names
-        {dir.file("\xC3\xA9.tx2"), Kind::unknown, false},
-        {dir.file("LONGNA~1.TX2"), Kind::unknown, false},
         {dir.file("folder"), Kind::other, true},
         {dir.file("folder/"), Kind::other, true},
 #ifdef _WIN32
+        // a disk that ignores case may match these by rules beyond ASCII, or by short names
+        {dir.file("\xC3\xA9.tx2"), Kind::unknown, false},
+        {dir.file("LONGNA~1.TX2"), Kind::unknown, false},
         {dir.file("a.txt:stream"), Kind::unknown, false},
         {"NUL", Kind::other, false},
 #else
@@ -91,6 +92,47 @@ TEST(LookUpName, NamesThatCannotBeToldOrAreNoPlainFile) {
         EXPECT_EQ(!found.identity.empty(), c.identified) << c.name;
     }
 }
+
+#ifndef _WIN32
+// Names that differ in case alone are two outputs in a folder that tells case apart, and
+// one where the folder ignores it, whether the files exist yet or not.
+TEST(LookUpName, NamesApartByCaseAsTheFolderTellsThem) {
+    testing::TempDir dir;
+    write_file(dir.file("In.txt"), "1");
+    std::filesystem::create_directory(dir.file("folding"));
+    // One file under two spellings is what a folder that ignores case shows of every name.
+    write_file(dir.file("folding/Probe"), "1");
+    std::filesystem::create_hard_link(dir.file("folding/Probe"), dir.file("folding/pROBE"));
+    struct Case {
+        std::string first;
+        std::string second;
+        bool one_file;
+    };
+    const Case cases[] = {
+        {"A.tx2", "a.tx2", false},
+        {"\xC3\xA9.tx2", "\xC3\x89.tx2", false},  // beyond ASCII
+        {"LONGNA~1.TX2", "longna~1.tx2", false},
+        {"x.tx2", "./x.tx2", true},
+        {"folding/A.tx2", "folding/a.tx2", true},
+    };
+    for (const Case& c : cases) {
+        const NameOnDisk first = look_up_name(dir.file(c.first));
+        const NameOnDisk second = look_up_name(dir.file(c.second));
+        EXPECT_EQ(first.kind, Kind::missing) << c.first;
+        EXPECT_FALSE(first.identity.empty()) << c.first;
+        EXPECT_EQ(first.identity == second.identity, c.one_file) << c.first << " " << c.second;
+        if (c.first.starts_with("folding/")) continue;  // one file to the look-up only
+        write_file(dir.file(c.first), "1");
+        write_file(dir.file(c.second), "2");
+        EXPECT_EQ(
+            look_up_name(dir.file(c.first)).identity == look_up_name(dir.file(c.second)).identity,
+            c.one_file)
+            << c.first << " " << c.second << " once written";
+    }
+    // A folder that ignores case may match letters beyond ASCII by rules of its own.
+    EXPECT_EQ(look_up_name(dir.file("folding/\xC3\xA9.tx2")).kind, Kind::unknown);
+}
+#endif
 
 // A link to nowhere would create its target elsewhere, so its name is not told.
 TEST(LookUpName, ALinkToNowhereIsNotTold) {
