@@ -1,6 +1,7 @@
 #include "odd_lines.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "cutting/wide_lines.h"
@@ -16,14 +17,12 @@ namespace vellaro {
 namespace {
 
 // A byte of text that may make its line odd: a LF that no CR comes right before, or, in a
-// quoted line, a comma without a quote on each side, as the commas around a quoted price
-// have. A block's text starts where a line does, never at the LF of a CR LF.
+// quoted line, a comma that no quote comes right before, as one does the comma that ends a
+// quoted price. A block's text starts where a line does, never at the LF of a CR LF.
 bool odd_byte(std::string_view text, std::size_t i, bool quoted) noexcept {
     const char before = i > 0 ? text[i - 1] : '\0';
     if (text[i] == '\n') return before != '\r';
-    if (!quoted || text[i] != ',') return false;
-    const char after = i + 1 < text.size() ? text[i + 1] : '\0';
-    return before != '"' || after != '"';
+    return quoted && text[i] == ',' && before != '"';
 }
 
 bool odd_bytes_between(std::string_view text, std::size_t from, std::size_t to,
@@ -34,29 +33,29 @@ bool odd_bytes_between(std::string_view text, std::size_t from, std::size_t to,
     return false;
 }
 
-// The bytes i to i + 32 are read from each step's i, with the one before: `done` is where the
-// steps end, the rest being left to odd_byte.
+// The odd bytes among the 32 from `at`, from them and the bytes before them.
 #if VELLARO_HAS_WIDE_LINES
+template <bool quoted>
+VELLARO_WIDE [[gnu::always_inline]] inline __m256i wide_odd_bytes_at(const char* at) noexcept {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+    const __m256i odd = _mm256_andnot_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8('\r')),
+                                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')));
+    if constexpr (!quoted) return odd;
+    const __m256i bare_comma = _mm256_andnot_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8('"')),
+                                                   _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')));
+    return _mm256_or_si256(odd, bare_comma);
+}
+
+// Whether bytes 1 to `done` of text hold an odd one, 64 at a time; `done` is where the steps
+// end, the rest being left to odd_byte.
 template <bool quoted>
 VELLARO_WIDE bool wide_odd_bytes(std::string_view text, std::size_t& done) noexcept {
     const char* const p = text.data();
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i comma = _mm256_set1_epi8(',');
-    const __m256i quote = _mm256_set1_epi8('"');
     std::size_t i = 1;
-    for (; i + 33 <= text.size(); i += 32) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
-        __m256i odd =
-            _mm256_andnot_si256(_mm256_cmpeq_epi8(before, cr), _mm256_cmpeq_epi8(bytes, lf));
-        if constexpr (quoted) {
-            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-            const __m256i quoted_around =
-                _mm256_and_si256(_mm256_cmpeq_epi8(before, quote), _mm256_cmpeq_epi8(after, quote));
-            odd = _mm256_or_si256(
-                odd, _mm256_andnot_si256(quoted_around, _mm256_cmpeq_epi8(bytes, comma)));
-        }
+    for (; i + 64 <= text.size(); i += 64) {
+        const __m256i odd = _mm256_or_si256(wide_odd_bytes_at<quoted>(p + i),
+                                            wide_odd_bytes_at<quoted>(p + i + 32));
         if (!_mm256_testz_si256(odd, odd)) [[unlikely]] {
             done = i;
             return true;
@@ -68,23 +67,19 @@ VELLARO_WIDE bool wide_odd_bytes(std::string_view text, std::size_t& done) noexc
 #endif
 
 #if defined(__SSE2__)
+// The same, 16 at a time, for processors without AVX2.
 template <bool quoted>
 bool narrow_odd_bytes(std::string_view text, std::size_t& done) noexcept {
     const char* const p = text.data();
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i quote = _mm_set1_epi8('"');
     std::size_t i = 1;
-    for (; i + 17 <= text.size(); i += 16) {
+    for (; i + 16 <= text.size(); i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-        __m128i odd = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf));
+        __m128i odd = _mm_andnot_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('\r')),
+                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
         if constexpr (quoted) {
-            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-            const __m128i quoted_around =
-                _mm_and_si128(_mm_cmpeq_epi8(before, quote), _mm_cmpeq_epi8(after, quote));
-            odd = _mm_or_si128(odd, _mm_andnot_si128(quoted_around, _mm_cmpeq_epi8(bytes, comma)));
+            odd = _mm_or_si128(odd, _mm_andnot_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8('"')),
+                                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))));
         }
         if (_mm_movemask_epi8(odd) != 0) [[unlikely]] {
             done = i;
@@ -96,34 +91,35 @@ bool narrow_odd_bytes(std::string_view text, std::size_t& done) noexcept {
 }
 #endif
 
-// Whether some byte of text is an odd_byte: the bytes looked at many at once where the
-// processor can.
 template <bool quoted>
-bool may_hold_odd_bytes(std::string_view text) noexcept {
+bool odd_bytes_in(std::string_view text, ByteSteps steps) noexcept {
     if (text.empty()) return false;
     if (odd_byte(text, 0, quoted)) return true;
     std::size_t done = 1;
 #if VELLARO_HAS_WIDE_LINES
-    if (wide_lines_supported()) {
+    if (steps == ByteSteps::best && wide_lines_supported()) {
         if (wide_odd_bytes<quoted>(text, done)) return true;
-    } else
-#endif
-    {
-#if defined(__SSE2__)
-        if (narrow_odd_bytes<quoted>(text, done)) return true;
-#endif
+        steps = ByteSteps::single;
     }
+#endif
+#if defined(__SSE2__)
+    if (steps != ByteSteps::single && narrow_odd_bytes<quoted>(text, done)) return true;
+#endif
     return odd_bytes_between(text, done, text.size(), quoted);
 }
 
-// Ticks whose price or time may have been read from no digit: both then are 0.
-bool may_hold_odd_ticks(std::span<const Tick> ticks) noexcept {
+// Whether a tick's price or time may have been read from no digit: both are then 0. A time
+// of 0 is the first tick's or one earlier than the tick before, unless the tick before has
+// it too; a price's bits are those of 0 but for the sign.
+bool may_hold_odd_ticks(std::span<const Tick> ticks, bool times_go_back) noexcept {
+    if (times_go_back || ticks.front().time == 0) return true;
+    std::uint64_t below_one = 0;  // its top bit set by a zero price only
     for (const Tick& tick : ticks) {
-        if ((tick.price == 0) | (tick.time == 0)) [[unlikely]] {
-            return true;
-        }
+        std::uint64_t bits;
+        std::memcpy(&bits, &tick.price, sizeof bits);
+        below_one |= (bits & ~(std::uint64_t{1} << 63)) - 1;
     }
-    return false;
+    return (below_one >> 63) != 0;
 }
 
 bool holds_digit(std::string_view text) noexcept {
@@ -149,10 +145,11 @@ ReadTexts texts_of_tabbed(const tabbed::Fields& fields) noexcept {
     return {fields.price, text_part(fields.time, 0, 2), text_part(fields.time, 2, 2)};
 }
 
-// A price field is quoted when a quote starts it and another ends it; one shorter than two
-// bytes leaves no price to read and fails.
+// A price field whose last byte is no quote: its price is read without that byte, as when
+// the field has no quotes, or when a decimal comma ends it. One shorter than two bytes leaves
+// no price to read and fails.
 bool unquoted(std::string_view quoted_price) noexcept {
-    return quoted_price.size() >= 2 && (quoted_price.front() != '"' || quoted_price.back() != '"');
+    return quoted_price.size() >= 2 && quoted_price.back() != '"';
 }
 
 void look_at_line(OddLines& odd, std::size_t i, std::string_view line, const Tick& tick,
@@ -176,12 +173,16 @@ void look_at_line(OddLines& odd, std::size_t i, std::string_view line, const Tic
 
 }  // namespace
 
-OddLines odd_lines_of(std::span<const Tick> ticks, std::string_view text, LayoutFamily family) {
+bool may_hold_odd_bytes(std::string_view text, bool quoted, ByteSteps steps) noexcept {
+    return quoted ? odd_bytes_in<true>(text, steps) : odd_bytes_in<false>(text, steps);
+}
+
+OddLines odd_lines_of(std::span<const Tick> ticks, std::string_view text, LayoutFamily family,
+                      bool times_go_back) {
     OddLines odd;
     if (ticks.empty()) return odd;
-    const bool may_be_odd = may_hold_odd_ticks(ticks) ||
-                            (family == LayoutFamily::quoted ? may_hold_odd_bytes<true>(text)
-                                                            : may_hold_odd_bytes<false>(text));
+    const bool may_be_odd = may_hold_odd_ticks(ticks, times_go_back) ||
+                            may_hold_odd_bytes(text, family == LayoutFamily::quoted);
     if (!may_be_odd) return odd;
     LineCursor lines(text);
     std::string_view line;

@@ -38,9 +38,17 @@ struct OddLines {
 };
 
 // The odd lines among those of text, which were cut into ticks, in order (as many as there
-// are ticks: a line that failed to cut has none). Most blocks have none, and cost a look at
-// their bytes and ticks; the lines are split and looked at one by one only where those show
-// that some may be odd.
-OddLines odd_lines_of(std::span<const Tick> ticks, std::string_view text, LayoutFamily family);
+// are ticks: a line that failed to cut has none); `times_go_back` when some tick is earlier
+// than the one before it. Most blocks have none, and cost a look at their bytes and prices;
+// the lines are split and looked at one by one only where those show that some may be odd.
+OddLines odd_lines_of(std::span<const Tick> ticks, std::string_view text, LayoutFamily family,
+                      bool times_go_back);
+
+// Whether text may hold a LF that no CR comes right before or, `quoted`, a comma that no
+// quote does: the look at a block's bytes, many at a time where the processor can (best), 16
+// at a time (narrow, on x86 processors) or one by one (single), which the tests compare.
+enum class ByteSteps { best, narrow, single };
+bool may_hold_odd_bytes(std::string_view text, bool quoted,
+                        ByteSteps steps = ByteSteps::best) noexcept;
 
 }  // namespace vellaro

@@ -96,7 +96,7 @@ TickOrder order_of(std::span<const Tick> ticks, const char* readable_end) noexce
 
 TickOrder order_of(std::span<const Tick> ticks, std::string_view text, const Layout& layout) {
     TickOrder order = order_of(ticks, text.data() + text.size());
-    order.odd = odd_lines_of(ticks, text, layout.family);
+    order.odd = odd_lines_of(ticks, text, layout.family, order.times_backwards > 0);
     return order;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion/cutting/kernel.h"
+#include "conversion/odd_lines.h"
 #include "tests/support/scripted_host.h"
 #include "tests/support/test_files.h"
 #include "vellaro/conversion_run.h"
@@ -167,6 +168,40 @@ TEST_F(OddLines, LinesEndingWithLfReadAsLineEndsAreNotOdd) {
     run_conversion(host, layout_code, buffers, options, &report);
     EXPECT_EQ(warning_lines(report, advice), std::vector<std::string>{});
     EXPECT_EQ(report.lines_read, 21u);
+}
+
+// The look at a block's bytes finds each byte that may make its line odd wherever it lies,
+// the byte before it read from its right place, whatever the steps it takes.
+TEST(OddBytes, AreFoundWhereverTheyLieWhateverTheSteps) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool odd_when_tabbed;
+        bool odd_when_quoted;
+    };
+    const Case cases[] = {
+        {"a LF alone", "\n", true, true},
+        {"a CR LF", "\r\n", false, false},
+        {"a LF after a CR LF", "\r\n\n", true, true},
+        {"a CR alone", "\r", false, false},
+        {"a comma after a quote", "\",", false, false},
+        {"a comma after a digit", "6,", false, true},
+        {"a comma after a CR", "\r,", false, true},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t at = 0; at < 140; ++at) {
+            const std::string text = std::string(at, 'x') + c.bytes + std::string(150 - at, 'x');
+            for (ByteSteps steps : {ByteSteps::best, ByteSteps::narrow, ByteSteps::single}) {
+                SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(at) + ", steps " +
+                             std::to_string(static_cast<int>(steps)));
+                EXPECT_EQ(may_hold_odd_bytes(text, false, steps), c.odd_when_tabbed);
+                EXPECT_EQ(may_hold_odd_bytes(text, true, steps), c.odd_when_quoted);
+            }
+        }
+    }
+    // The first byte has none before it: a comma there follows no quote.
+    EXPECT_TRUE(may_hold_odd_bytes(",x", true));
+    EXPECT_TRUE(may_hold_odd_bytes("\nx", false));
 }
 
 // An input that another program cuts short while it is read fails the run, which then leaves
