@@ -20,6 +20,13 @@ std::size_t block_size_for(const InputFile& input, const RunOptions& options) {
 
 }  // namespace
 
+LineReach reach_of(const Layout& layout) noexcept {
+    // The quoted cut reads the stamp and the price, the fields before the second comma; the
+    // tabbed cut reads every field, the volume being all the rest of the line.
+    if (layout.family == LayoutFamily::quoted) return {kept_of_a_line, layout.mark, 2, false};
+    return {kept_of_a_line, layout.mark, 4, true};
+}
+
 InputTicks::InputTicks(InputFile& input, const RunOptions& options, LineBlock& first_block,
                        CuttingWorkspace& workspace)
     : reader_(input, block_size_for(input, options), options.lone_lf_ends_line),
@@ -57,6 +64,7 @@ const Layout& InputTicks::read_layout(std::uint8_t& code,
 }
 
 void InputTicks::fold(const Layout& layout, const FoldTicks& fold, bool note_order) {
+    reader_.set_reach(reach_of(layout));
     const CuttingKernel& kernel = options_.kernel ? *options_.kernel : best_kernel();
     const unsigned cutters =
         options_.cutters == RunOptions::automatic ? default_cutters() : options_.cutters;

@@ -16,6 +16,9 @@
 
 namespace vellaro {
 
+// What the layout's cut reads of a line, kept of a long line as it is read (LineReach).
+LineReach reach_of(const Layout& layout) noexcept;
+
 class InputTicks {
   public:
     // Blocks of options.block_size, or sized for the input; first_block and workspace are
@@ -34,7 +37,8 @@ class InputTicks {
     bool first_line_held_lf() const noexcept { return first_line_held_lf_; }
 
     // Cuts every data line with the run's kernel and threads and hands the ticks to fold,
-    // in file order, as cut_and_fold does.
+    // in file order, as cut_and_fold does. Of a long line only what the layout reads is
+    // kept (reach_of): one whose fields are longer fails.
     // With note_order, fold gets each block's order_of as well.
     void fold(const Layout& layout, const FoldTicks& fold, bool note_order = false);
 

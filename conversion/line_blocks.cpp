@@ -26,17 +26,64 @@ BlockReader::BlockReader(InputFile& file, std::size_t block_size, bool lone_lf_e
       block_size_(std::max<std::size_t>(block_size, 1)),
       lone_lf_ends_line_(lone_lf_ends_line) {}
 
+void BlockReader::set_reach(const LineReach& reach) noexcept {
+    reach_ = reach;
+    block_size_ = std::min(block_size_, std::max<std::size_t>(reach.kept, 1));
+}
+
+// Until a line end is read, the block holds the start of its first line alone.
 bool BlockReader::next(LineBlock& block) {
     reserve(block);
     block.start_ = 0;
     std::memcpy(block.data_.get(), carry_.data(), carry_.size());
     block.size_ = carry_.size();
     carry_.clear();
-    while (!input_done_) {
+    bool shortened = false;
+    bool mark_after = false;
+    bool ended = false;
+    while (!input_done_ && !ended) {
         std::size_t scan_from = block.size_;  // what came before holds no CR
-        if (read_into(block) > 0 && ends_a_line(block, scan_from)) return true;
+        if (read_into(block) == 0) continue;
+        ended = ends_a_line(block, scan_from);
+        // The first line ends at the first CR read, or goes on past the bytes read.
+        const char* data = block.data_.get();
+        const auto* cr = static_cast<const char*>(
+            ended ? std::memchr(data + scan_from, '\r', block.size_ - scan_from) : nullptr);
+        keep_reach(block, cr ? static_cast<std::size_t>(cr - data) : block.size_, shortened,
+                   mark_after);
     }
-    return block.size_ > 0;  // the last line, without a line end
+    if (shortened && !reach_.head_cuts_alike({block.data_.get(), reach_.kept}, mark_after)) {
+        throw reach_.too_long();
+    }
+    return ended || block.size_ > 0;  // the last line may have no line end
+}
+
+// Drops the bytes of the block's first line, [0, line_end), past what the reach keeps, noting
+// whether they hold a mark, and moves what follows the line up after the bytes kept.
+void BlockReader::keep_reach(LineBlock& block, std::size_t line_end, bool& shortened,
+                             bool& mark_after) {
+    const std::size_t kept = reach_.kept;
+    if (line_end <= kept) return;
+    char* data = block.data_.get();
+    mark_after = mark_after || std::memchr(data + kept, reach_.mark, line_end - kept) != nullptr;
+    std::memmove(data + kept, data + line_end, block.size_ - line_end);
+    block.size_ -= line_end - kept;
+    shortened = true;
+}
+
+bool LineReach::head_cuts_alike(std::string_view head, bool mark_after) const noexcept {
+    unsigned marks = 0;
+    const char* const end = head.data() + head.size();
+    for (const char* p = head.data(); marks < marks_read; ++p, ++marks) {
+        p = static_cast<const char*>(std::memchr(p, mark, static_cast<std::size_t>(end - p)));
+        if (p == nullptr) break;
+    }
+    if (marks == marks_read) return !reads_rest;
+    return !mark_after;
+}
+
+Failure LineReach::too_long() const {
+    return Failure("I campi della riga superano i " + std::to_string(kept) + " caratteri");
 }
 
 std::string_view BlockReader::first_line_piece(LineBlock& block, bool& complete) {

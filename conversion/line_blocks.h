@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,17 +9,45 @@
 
 #include "file_access.h"
 #include "vellaro/blocks.h"
+#include "vellaro/failure.h"
 
 namespace vellaro {
 
 // Ends the input wherever it stands: the text before it on its line is read, nothing after.
 constexpr char ctrl_z = 26;
 
+// How much of a line a reader keeps for its cut: at most `kept` bytes from its start, the
+// rest of a longer line read past as it streams, so that a line of any length costs no
+// more memory than that. A layout's cut reads a line up to its marks_read-th mark and, with
+// reads_rest, all of the line after that mark too. A longer line is given shortened to its
+// kept bytes where their cut is that of the whole line (the fields read all lie in them, or
+// no mark comes after them); otherwise it fails, a field it reads being too long.
+struct LineReach {
+    std::size_t kept = std::numeric_limits<std::size_t>::max();  // whole lines
+    char mark = 0;
+    unsigned marks_read = 0;
+    bool reads_rest = true;
+
+    // Whether the cut of `head`, the kept bytes of a longer line, is that of the whole line;
+    // mark_after tells whether the bytes past them hold a mark.
+    bool head_cuts_alike(std::string_view head, bool mark_after) const noexcept;
+    // The failure of a line that is not.
+    Failure too_long() const;
+};
+
+// What a run keeps of a line: a block.
+constexpr std::size_t kept_of_a_line = default_block_size;
+
 // A run of whole input lines with their line ends, as BlockReader or BlocksAtOffsets fills
 // it: the bytes of its buffer from start_ to size_.
 class LineBlock {
   public:
     std::string_view text() const noexcept { return {data_.get() + start_, size_ - start_}; }
+    // The line after the text, the block's last, fails as LineReach::too_long(): the block's
+    // own lines come before it.
+    bool too_long_line_follows() const noexcept { return too_long_line_follows_; }
+    // The bytes its buffer holds room for.
+    std::size_t capacity() const noexcept { return capacity_; }
 
   private:
     friend class BlockReader;
@@ -39,13 +68,15 @@ class LineBlock {
     std::size_t capacity_ = 0;
     std::size_t start_ = 0;
     std::size_t size_ = 0;
+    bool too_long_line_follows_ = false;
 };
 
 // Reads a text file in blocks that end where a line ends, so that each block can be split
 // into lines on its own. The lines are those LineReader gives: a CR LF or a lone CR ends a
 // line, even when the LF comes in the next read; a Ctrl-Z ends the input; a last line
 // without a line end comes in the last block. A line longer than a block grows the block
-// to hold it, so memory grows only with the longest line.
+// to hold it, up to what the reach keeps of a line (by default the whole line). A line that
+// fails for its length (LineReach) fails in next(): it is always the first of its block.
 class BlockReader {
   public:
     static constexpr std::size_t default_block_size = vellaro::default_block_size;
@@ -73,10 +104,16 @@ class BlockReader {
     InputFile& file() const noexcept { return file_; }
     bool lone_lf_ends_line() const noexcept { return lone_lf_ends_line_; }
 
+    // The reach of the lines next() gives from now on; no read is then longer than it keeps,
+    // so that only the first line of a block can be longer.
+    void set_reach(const LineReach& reach) noexcept;
+    const LineReach& reach() const noexcept { return reach_; }
+
   private:
     void reserve(LineBlock& block);
     std::size_t read_into(LineBlock& block);
     bool ends_a_line(LineBlock& block, std::size_t scan_from);
+    void keep_reach(LineBlock& block, std::size_t line_end, bool& shortened, bool& mark_after);
 
     InputFile& file_;
     unsigned long long bytes_read_ = 0;  // from the file, before anything is taken out
@@ -87,6 +124,7 @@ class BlockReader {
     bool lone_lf_ends_line_;
     bool read_cr_last_ = false;  // the last byte read from the file was a CR
     std::string_view lines_after_first_;
+    LineReach reach_;
 };
 
 // Turns each LF of data that does not follow a CR of the file into a CR, as lone_lf_ends_line

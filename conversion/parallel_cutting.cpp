@@ -92,7 +92,7 @@ class OrderedCutting {
             if (auto offset = reader_.rest_offset()) {
                 at_offsets_.emplace(reader_.file(), *offset,
                                     std::min(reader_.block_size(), offset_block_size),
-                                    reader_.lone_lf_ends_line());
+                                    reader_.lone_lf_ends_line(), reader_.reach());
             }
             cut_on_threads(own);
         }
@@ -156,6 +156,10 @@ class OrderedCutting {
                 }
                 workspace.ticks.clear();
                 if (!failure) cut(text, workspace.ticks, failure);
+                // A line read past for its length fails after the block's own lines.
+                if (!failure && at_offsets_ && workspace.block.too_long_line_follows()) {
+                    failure = std::make_exception_ptr(reader_.reach().too_long());
+                }
                 workspace.order =
                     note_order_ ? order_of(workspace.ticks, text, layout_) : TickOrder{};
                 if (!fold_in_turn(number, workspace, failure, last)) return false;

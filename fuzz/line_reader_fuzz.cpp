@@ -1,10 +1,13 @@
 // The line reader, and the block reader with its line cursor, against the plain reading of
 // the text-file rules, with block sizes small enough that CR, LF and Ctrl-Z fall on every
 // block boundary; then blocks read at offsets against the block reader, with and without
-// lone LFs as line ends.
+// lone LFs as line ends; then both with a reach that keeps a few bytes of a line against the
+// plain reading with its long lines shortened or failed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check.h"
@@ -35,44 +38,86 @@ std::vector<std::string> read_all(LineReader& reader, bool ask_twice) {
     return lines;
 }
 
+// Where the lines read end with a line that fails for its length.
+const std::string too_long = "<too long>";
+
 // As the run reads blocks: the first line of the first block, then every other line.
 std::vector<std::string> read_all_in_blocks(BlockReader& reader) {
     std::vector<std::string> lines;
     LineBlock block;
-    while (reader.next(block)) {
-        LineCursor cursor(block.text());
-        for (std::string_view line; cursor.next(line);) lines.emplace_back(line);
+    try {
+        while (reader.next(block)) {
+            LineCursor cursor(block.text());
+            for (std::string_view line; cursor.next(line);) lines.emplace_back(line);
+        }
+    } catch (const Failure&) {
+        lines.push_back(too_long);
     }
     if (lines.empty()) lines.emplace_back();  // the first line of an empty input
     return lines;
 }
 
 // As cutters read a regular file: `serial` blocks in turn after the first line, then every
-// block at its offset until one where the input ends.
+// block at its offset until one where the input ends or a line fails for its length.
 std::vector<std::string> read_all_at_offsets(InputFile& file, std::size_t block_size,
-                                             unsigned serial, bool lone_lf) {
+                                             unsigned serial, bool lone_lf,
+                                             const LineReach& reach = {}) {
     BlockReader reader(file, block_size, lone_lf);
+    reader.set_reach(reach);
     LineBlock block;
     std::vector<std::string> lines;
     auto take = [&](std::string_view text) {
         LineCursor cursor(text);
         for (std::string_view line; cursor.next(line);) lines.emplace_back(line);
     };
-    for (unsigned i = 0; i < serial && reader.next(block); ++i) take(block.text());
-    const auto offset = reader.rest_offset();
-    if (!offset) {
-        while (reader.next(block)) take(block.text());
-    } else {
-        const BlocksAtOffsets blocks(file, *offset, block_size, lone_lf);
-        std::uint64_t k = 0;
-        for (bool last = false; !last; ++k) {
-            last = blocks.read(k, block);
-            take(block.text());
-            if (k > file.size_when_opened() + 2) property_failed("no block ends the input");
+    try {
+        for (unsigned i = 0; i < serial && reader.next(block); ++i) take(block.text());
+        const auto offset = reader.rest_offset();
+        if (!offset) {
+            while (reader.next(block)) take(block.text());
+        } else {
+            const BlocksAtOffsets blocks(file, *offset, block_size, lone_lf, reach);
+            std::uint64_t k = 0;
+            for (bool last = false; !last; ++k) {
+                last = blocks.read(k, block);
+                take(block.text());
+                if (block.too_long_line_follows()) {
+                    lines.push_back(too_long);
+                    break;
+                }
+                if (k > file.size_when_opened() + 2) property_failed("no block ends the input");
+            }
         }
+    } catch (const Failure&) {
+        lines.push_back(too_long);
     }
     if (lines.empty()) lines.emplace_back();  // the first line of an empty input
     return lines;
+}
+
+// The whole lines as a reader with `reach` gives them: a line longer than it keeps is cut
+// to its kept bytes where they hold the marks read and no more is read, or where no mark
+// comes after them; any other fails, and no line after it is read.
+std::vector<std::string> within_reach(const std::vector<std::string>& lines,
+                                      const LineReach& reach) {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines) {
+        if (line.size() <= reach.kept) {
+            kept.push_back(line);
+            continue;
+        }
+        const std::string head = line.substr(0, reach.kept);
+        const auto marks = static_cast<unsigned>(std::count(head.begin(), head.end(), reach.mark));
+        const bool alike = marks >= reach.marks_read
+                               ? !reach.reads_rest
+                               : line.find(reach.mark, reach.kept) == std::string::npos;
+        if (!alike) {
+            kept.push_back(too_long);
+            break;
+        }
+        kept.push_back(head);
+    }
+    return kept;
 }
 
 }  // namespace
@@ -123,6 +168,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             std::to_string(block_size) + " at offsets after " +
                             std::to_string(serial) + (lone_lf ? ", lone LF" : "") +
                             "\n read:     " + describe(read) + "\n expected: " + describe(wanted));
+        }
+
+        // A few bytes kept of a line, with the marks of either layout family.
+        const LineReach reach = size % 2 ? LineReach{1 + size * 7 % 40, ',', 2, false}
+                                         : LineReach{1 + size * 7 % 40, '\t', 4, true};
+        const std::vector<std::string> reached = within_reach(wanted, reach);
+        InputFile kept_in_turn = InputFile::open(file.named_file());
+        BlockReader kept_reader(kept_in_turn, block_size, lone_lf);
+        kept_reader.set_reach(reach);
+        InputFile kept_at_offsets = InputFile::open(file.named_file());
+        for (const auto& [how, read] :
+             {std::pair{"in turn", read_all_in_blocks(kept_reader)},
+              std::pair{"at offsets", read_all_at_offsets(kept_at_offsets, block_size, serial,
+                                                          lone_lf, reach)}}) {
+            if (read != reached) {
+                property_failed("input " + printable(input) + " blocks of " +
+                                std::to_string(block_size) + " " + how + ", " +
+                                std::to_string(reach.kept) + " bytes kept of a line" +
+                                (lone_lf ? ", lone LF" : "") + "\n read:     " + describe(read) +
+                                "\n expected: " + describe(reached));
+            }
         }
     }
     return 0;

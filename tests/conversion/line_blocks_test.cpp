@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "conversion/blocks_at_offsets.h"
+#include "conversion/parallel_cutting.h"
 #include "tests/support/line_reader.h"
 #include "tests/support/test_files.h"
 #include "vellaro/failure.h"
@@ -206,6 +208,87 @@ TEST(BlockReader, HoldsAtMostABlockOfTextAfterTheFirstLineOfABlock) {
         total += block.text().size();
     }
     EXPECT_EQ(total, input.size());
+}
+
+// A line of many blocks costs a reader with a reach no more than a few: what it keeps of the
+// line, and a block. Read in turn or at offsets, the line comes as its first kept bytes where
+// their cut is the whole line's, and is left out, failing, where it is not; the lines around
+// it come whole.
+TEST(BlockReader, ReadsPastALongLineInBuffersOfAFewBlocks) {
+    const LineReach quoted{kept_of_a_line, ',', 2, false};
+    const LineReach tabbed{kept_of_a_line, '\t', 4, true};
+    const std::string past(3'000'000, 'x');
+    const std::string fields = "\"D\",\"1\",";
+    const struct {
+        LineReach reach;
+        std::string line;
+        bool kept;  // else it fails
+    } cases[] = {
+        {quoted, fields + past, true},              // past the fields read
+        {quoted, fields + past + ",x", true},       // marks after them too
+        {quoted, "\"D" + past, true},               // no mark: no field to read
+        {quoted, "\"D" + past + fields, false},     // the stamp runs past what is kept
+        {tabbed, "N\tD\t0930\t" + past, true},      // no price: its tab never comes
+        {tabbed, "N\tD\t0930\t1\t" + past, false},  // the volume runs past
+        {tabbed, past + "\tD\t0930\t1\t1", false},  // the name runs past
+    };
+    const std::string before = "head\r\n" + std::string(300, 'a') + "\r\n";
+    const std::size_t bound = 4 * kept_of_a_line;
+    TempDir dir;
+    const std::string path = dir.file("in.txt");
+    for (const auto& c : cases) {
+        for (const char* end : {"\r\n", "\r", ""}) {
+            write_file(path, before + c.line + end + (*end ? "after\r\n" : ""));
+            Lines expected{"head", std::string(300, 'a')};
+            expected.push_back(c.kept ? c.line.substr(0, kept_of_a_line) : "fails");
+            if (c.kept && *end) expected.push_back("after");
+            for (std::size_t block : {std::size_t{4096}, offset_block_size}) {
+                for (const bool at_offsets : {false, true}) {
+                    InputFile file = InputFile::open(NamedFile{path});
+                    BlockReader reader(file, block);
+                    reader.set_reach(c.reach);
+                    LineBlock block_read;
+                    Lines lines{read_first_line(reader, block_read)};
+                    std::size_t most = 0;
+                    auto take = [&] {
+                        most = std::max(most, block_read.capacity());
+                        std::string_view line;
+                        for (LineCursor cursor(block_read.text()); cursor.next(line);) {
+                            lines.emplace_back(line);
+                        }
+                    };
+                    std::string_view line;
+                    for (LineCursor cursor(reader.lines_after_first()); cursor.next(line);) {
+                        lines.emplace_back(line);
+                    }
+                    try {
+                        if (at_offsets && reader.rest_offset()) {
+                            const BlocksAtOffsets blocks(file, *reader.rest_offset(), block, false,
+                                                         c.reach);
+                            for (std::uint64_t k = 0; k < 1000; ++k) {
+                                const bool last = blocks.read(k, block_read);
+                                take();
+                                if (block_read.too_long_line_follows()) throw c.reach.too_long();
+                                if (last) break;
+                            }
+                        } else {
+                            while (reader.next(block_read)) take();
+                        }
+                    } catch (const Failure& failure) {
+                        EXPECT_EQ(failure.message(),
+                                  "I campi della riga superano i 131072 caratteri");
+                        lines.emplace_back("fails");
+                    }
+                    const std::string how = "line of " + std::to_string(c.line.size()) +
+                                            " bytes starting " + c.line.substr(0, 12) +
+                                            (at_offsets ? ", at offsets" : ", in turn") +
+                                            ", block " + std::to_string(block);
+                    EXPECT_EQ(lines, expected) << how;
+                    EXPECT_LE(most, bound) << how;
+                }
+            }
+        }
+    }
 }
 
 // An input that ends at a Ctrl-Z ends there for every block after it, whatever they hold.

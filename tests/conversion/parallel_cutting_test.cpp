@@ -205,6 +205,53 @@ TEST_P(CutAndFoldWith, EndsAtTheFirstFailingLineWithEveryTickBeforeIt) {
     }
 }
 
+// A line longer than a run keeps of it, amid short lines, read in turn and at offsets: the
+// ticks and failure of cutting line by line where the fields read lie in the bytes kept or
+// no mark comes after them; otherwise the ticks before it and the failure of its length.
+TEST_P(CutAndFoldWith, ReadsPastALongLineAsFarAsItsFieldsAllow) {
+    const std::string past(1'000'000, 'x');
+    const std::string zeros(1'000'000, '0');
+    const struct {
+        std::uint8_t code;
+        std::string line;
+        bool fails_for_length;
+    } cases[] = {
+        {layout::quoted, "\"01/02/04 09:31:00\",\"16.25\"," + past, false},
+        {layout::quoted, "\"01/02/04 09:31:00\",\"16.25" + past + "\",", true},  // a long price
+        {layout::quoted, "\"01/02/04 09:31:00" + past, false},  // no comma: '' fails
+        {layout::ticker, "N\tD\t2531\t" + past, false},         // the time fails first
+        {layout::ticker, "N\tD\t0931\t" + past, false},         // no fourth tab: '' fails
+        {layout::ticker, "N\tD\t0931\t1,5\t" + zeros, true},    // a volume of 0, too long
+    };
+    const Threads threads[] = {{0}, {2, 1}, {3, 2}};
+    TempDir dir;
+    const std::string path = dir.file("in.txt");
+    const std::string before_path = dir.file("before.txt");
+    for (const auto& c : cases) {
+        const bool quoted = c.code == layout::quoted;
+        const char separator = quoted ? '.' : ',';
+        std::string before = quoted ? "\"Date\r\n" : "ticker\tx\r\n";
+        std::string after;
+        for (int i = 0; i < 3000; ++i) {
+            const std::string minute = std::to_string(10 + i % 50);
+            (i < 2000 ? before : after) +=
+                quoted ? "\"01/02/04 09:" + minute + ":00\",\"1." + minute + "\",\"1\"\r\n"
+                       : "N\tD\t09" + minute + "\t1," + minute + "\t" + minute + "\r\n";
+        }
+        write_file(path, before + c.line + "\r\n" + after);
+        write_file(before_path, before);
+        Folded expected = line_by_line(c.fails_for_length ? before_path : path, c.code, separator);
+        if (c.fails_for_length) expected.failure = "I campi della riga superano i 131072 caratteri";
+        for (std::size_t block : {std::size_t{4096}, std::size_t{1} << 17}) {
+            for (Threads threading : threads) {
+                EXPECT_EQ(in_blocks(path, c.code, separator, block, threading, -1, {GetParam()}),
+                          expected)
+                    << c.line.substr(0, 30) << ", block " << block << ", " << threading;
+            }
+        }
+    }
+}
+
 TEST(CutAndFold, AFailingFoldEndsTheWorkWithItsFailure) {
     TempDir dir;
     const std::string path = dir.file("in.txt");

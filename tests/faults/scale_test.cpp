@@ -151,15 +151,23 @@ const ScaleCase scale_cases[] = {
      },
      "", "", Expect::text,
      ticker_header + "ABC\tD1\t093500\t12,5000\t12,5000\t12,5000\t12,5000\t300\r\n", 16 * megabyte},
-    {"HundredMegabyteDataLine",
+    {"HundredMegabyteDataLine",  // a price padded with blanks: a field longer than is kept
      [](std::ostream& out) {
          out << ticker_header_line() << "ABC\tD1\t0930\t12,5";
          write_repeated(out, ' ', 100 * megabyte);
-         out << "\t300\r\nABC\tD1\t0940\t13\t1\r\n";  // finishes the bar of the long line
+         out << "\t300\r\nABC\tD1\t0940\t13\t1\r\n";
+     },
+     "", "riga 2: I campi della riga superano i 131072 caratteri.", Expect::text, "",
+     16 * megabyte},
+    {"HundredMegabyteQuotedLineAfterItsFields",
+     [](std::ostream& out) {
+         out << "\"Date\r\n\"D1234567 09:30:00\",\"12.5\",";
+         write_repeated(out, 'x', 100 * megabyte);
+         out << "\r\n\"D1234567 09:40:00\",\"13\",\"1\"\r\n";  // finishes the long line's bar
      },
      "", "", Expect::text,
-     ticker_header + "ABC\tD1\t093500\t12,5000\t12,5000\t12,5000\t12,5000\t300\r\n",
-     200 * megabyte},
+     "\"Date\r\n\"D1234567 09:35:00\",\"12.5000\",\"12.5000\",\"12.5000\",\"12.5000\"\r\n",
+     16 * megabyte},
     {"MillionBlankLines", blank_lines, "", "Il file non ha un formato accettabile.", Expect::text,
      "", 16 * megabyte},
     {"HeaderThenMillionBlankLines", header_then_blank_lines, "",
