@@ -134,10 +134,18 @@ fuzz: fuzz-build
 .PHONY: bench
 
 # Then the 1 GB ticker file converted by the WebAssembly engine under node, next to
-# vellaro-convert with the same kernel forced (bench/web.sh).
+# vellaro-convert with the same kernel forced (bench/web.sh), and the peak memory on lines
+# of hundreds of megabytes (bench/long_lines.sh).
 bench: build web
 	bash bench/run.sh $(BUILD)
 	bash bench/web.sh $(BUILD) $(WEB_BUILD)
+	bash bench/long_lines.sh $(BUILD)
+
+# Peak memory of vellaro-convert on lines of 100 MB to 1 GB, made in a temporary folder
+# (about 2.3 GB on disk at most); fails when a peak is over 16 MiB.
+.PHONY: bench-long-lines
+bench-long-lines: build
+	bash bench/long_lines.sh $(BUILD)
 
 # Line and branch coverage of conversion/ and cli/ by the native suite, built with clang in a
 # folder of its own (scripts/coverage.sh); the HTML report is $(COVERAGE_BUILD)/coverage/.
