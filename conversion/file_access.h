@@ -64,7 +64,7 @@ class InputFile {
     bool disk_;     // a disk file opened by name
 #else
     InputFile(int descriptor, bool lockable);
-    void fail_if_shrunk() const;
+    void fail_if_ended_early(long long end) const;
 
     int descriptor_;
     bool regular_;  // a regular file opened by name

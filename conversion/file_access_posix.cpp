@@ -344,18 +344,18 @@ unsigned long long InputFile::size_when_opened() const noexcept {
 std::size_t InputFile::read(char* data, std::size_t size) {
     for (;;) {
         ssize_t count = ::read(descriptor_, data, size);
-        if (count == 0) fail_if_shrunk();
+        if (count == 0) fail_if_ended_early(::lseek(descriptor_, 0, SEEK_CUR));
         if (count >= 0) return static_cast<std::size_t>(count);
         if (errno != EINTR) throw_system_error(errno);
     }
 }
 
 // Another program may truncate a regular file while it is read, which the shared lock does
-// not prevent: its end then comes early, and what was read would convert to a partial output
-// without a word.
-void InputFile::fail_if_shrunk() const {
-    if (size_ == 0) return;
-    if (static_cast<unsigned long long>(file_status(descriptor_).st_size) >= size_) return;
+// not prevent: its end, met at offset `end`, then comes before the size it had when opened,
+// and what was read would convert to a partial output without a word. No call is made to
+// learn the size again: reading up to the end, the offset reached is past what is left.
+void InputFile::fail_if_ended_early(long long end) const {
+    if (size_ == 0 || end < 0 || static_cast<unsigned long long>(end) >= size_) return;
     constexpr int handle_eof = 38;  // the Windows code of an end of file that came early
     throw FileFailure("Il file di ingresso si è accorciato mentre veniva letto", handle_eof);
 }
@@ -370,7 +370,7 @@ std::size_t InputFile::read_at(char* data, std::size_t size, unsigned long long 
         ssize_t count =
             ::pread(descriptor_, data + done, size - done, static_cast<off_t>(offset + done));
         if (count == 0) {
-            fail_if_shrunk();
+            fail_if_ended_early(static_cast<long long>(offset + done));
             break;
         }
         if (count > 0) {

@@ -205,7 +205,8 @@ TEST(OddBytes, AreFoundWhereverTheyLieWhateverTheSteps) {
 }
 
 // An input that another program cuts short while it is read fails the run, which then leaves
-// a whole output it replaces as it was. The input is cut once its first line is read.
+// a whole output it replaces as it was. The input is cut once its first line is read, with
+// most of it still to be read, in turn or at offsets.
 TEST(ShrunkInput, FailsAndLeavesTheOutputItWouldReplace) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows refuses another writer to an open input";
@@ -220,7 +221,7 @@ TEST(ShrunkInput, FailsAndLeavesTheOutputItWouldReplace) {
     CuttingHost host;
     host.input = dir.file("in.txt");
     host.output = dir.file("out.tx2");
-    for (std::size_t block : {64u, 0u}) {
+    for (std::size_t block : {64u, 256u}) {
         for (unsigned cutters : {0u, 3u}) {
             SCOPED_TRACE("block " + std::to_string(block) + ", cutters " + std::to_string(cutters));
             write_file(host.input, ticker_before + repeated(ticker_line, 200));
