@@ -87,6 +87,13 @@ test('a completed run gives the command line\'s warnings and the bars it wrote',
             ["l'ora torna indietro 1 volta, la prima alla riga 3: le quotazioni non sono in ordine di tempo"], 0],
         ['no tick', header, true,
             ['è stata scritta una barra senza quotazioni: i suoi prezzi valgono -1'], 1],
+        // A CR LF header, then quoted lines ending with LF alone: one data line.
+        ['quoted lone LF', '"Date","Close"\r\n' + '"20040102 09:00:00","9.8","200"\n'.repeat(3), true,
+            ['un LF senza CR, alla riga 2, non termina la riga, e quel che lo segue si legge come parte ' +
+                'di essa: convertirlo di nuovo spuntando «Anche un LF da solo termina una riga» sotto la finestra'],
+            1],
+        ['price without digits', header + tick('20040102', '0900') + 'ENI\t20040102\t0901\t,\t200\r\n', true,
+            ['un prezzo senza cifre alla riga 3: vale 0'], 1],
     ];
     for (const [name, text, lastBar, warnings, bars] of cases) {
         const { outcome } = convert(fileWith(`${name}.txt`, text), '5', lastBar);
