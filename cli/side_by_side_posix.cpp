@@ -116,8 +116,8 @@ NameOnDisk look_up_name(const std::string& name, FolderNotes* notes) {
 
 unsigned runs_within_open_file_limit() {
     constexpr rlim_t kept = 32;  // the standard streams and whatever else is open
-    // A run holds its input, the output it replaces and the replacement.
-    constexpr rlim_t per_run = 3;
+    // A run holds its input, the output it replaces, the folder it is in and the replacement.
+    constexpr rlim_t per_run = 4;
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return ~0u;
     if (limit.rlim_cur <= kept + per_run) return 1;

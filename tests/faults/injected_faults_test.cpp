@@ -393,8 +393,9 @@ TEST_P(InjectedFaults, SideBySideWithinTheSystemsLimitsStillConvert) {
     settings_.input = inputs.front();
     settings_.more_inputs.assign(inputs.begin() + 1, inputs.end());
     Limits one_run_of_files;
-    // What one run needs: its input, the output it replaces and the replacement.
-    one_run_of_files.open_files_allowed = 4;
+    // What one run holds at once: its input, the output it replaces, its folder and the
+    // replacement (or the folder's listing before it), and one to spare.
+    one_run_of_files.open_files_allowed = 5;
     one_run_of_files.injected = std::vector<Injected>{};
     const std::pair<const char*, Limits> cases[] = {
         {"1 process allowed", threads_refused(1)},
