@@ -124,8 +124,9 @@ std::vector<std::string> within_reach(const std::vector<std::string>& lines,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::size_t block_size =
-        data[0] & 0x80 ? LineReader::default_block_size : 1 + data[0] % 32;
+    // Or one block larger than the input, as a run sizes them for a small file: the readers'
+    // own 1 MiB, in several buffers an input, cost 40 ms an input under the sanitizers.
+    const std::size_t block_size = data[0] & 0x80 ? size + 1 : 1 + data[0] % 32;
     const bool ask_twice = data[0] & 0x40;
     std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
 
