@@ -88,7 +88,8 @@ class RunCount {
     // Once every line is read: what a Ctrl-Z that ended the input left unread.
     void input_read(const InputFile& input) {
         if (!report_ || !input.ended_at_ctrl_z()) return;
-        const unsigned long long size = input.size_when_opened();
+        const unsigned long long size =
+            input.size_when_opened() != 0 ? input.size_when_opened() : input.size_now();
         const unsigned long long after = input.ctrl_z_offset() + 1;
         if (input.reads_at_offsets() && size != 0) {
             report_->bytes_after_ctrl_z = size > after ? size - after : 0;

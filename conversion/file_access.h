@@ -37,6 +37,9 @@ class InputFile {
 
     // The size of a regular file when it was opened; 0 when not known.
     unsigned long long size_when_opened() const noexcept;
+    // The size of a file read at offsets, as the system tells it now where it was not asked
+    // at opening (on Windows); 0 when not known. For what a Ctrl-Z left unread.
+    unsigned long long size_now() const noexcept;
 
     // Where a Ctrl-Z ended the input, as its readers note it (threads among them): its offset
     // from where reading started, the first in the file kept, and how many bytes after it the

@@ -341,6 +341,11 @@ unsigned long long InputFile::size_when_opened() const noexcept {
     return size_;
 }
 
+// Known since opening, when the file was looked at anyway.
+unsigned long long InputFile::size_now() const noexcept {
+    return regular_ ? size_ : 0;
+}
+
 std::size_t InputFile::read(char* data, std::size_t size) {
     for (;;) {
         ssize_t count = ::read(descriptor_, data, size);

@@ -84,6 +84,12 @@ unsigned long long InputFile::size_when_opened() const noexcept {
     return 0;
 }
 
+unsigned long long InputFile::size_now() const noexcept {
+    LARGE_INTEGER size{};
+    if (!disk_ || !::GetFileSizeEx(handle_, &size) || size.QuadPart < 0) return 0;
+    return static_cast<unsigned long long>(size.QuadPart);
+}
+
 // A folder is refused by CreateFileW itself with ERROR_ACCESS_DENIED. The standard input is
 // read in turn even from a disk file: its position, where reading starts, is shared with
 // whoever handed it over and need not be the file's start, from which offsets count.
