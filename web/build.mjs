@@ -17,7 +17,7 @@ await build({ ...common, entryPoints: [path.join(here, 'src/page.js')], format: 
     outfile: path.join(site, 'page.js') });
 await build({ ...common, entryPoints: [path.join(here, 'src/worker.js')], format: 'iife',
     outfile: path.join(site, 'worker.js') });
-for (const name of ['index.html', 'page.css']) {
+for (const name of ['index.html', 'page.css', 'opened_as_file.js']) {
     copyFileSync(path.join(here, 'src', name), path.join(site, name));
 }
 copyFileSync(path.join(here, '../data/icons/it.vellaro.Vellaro.svg'), path.join(site, 'vellaro.svg'));

@@ -21,9 +21,20 @@ export async function startSite() {
     return {
         origin,
         requests,
+        browser,
         // A fresh page on the site, the form drawn.
         async open() {
             const context = await browser.newContext({ acceptDownloads: true });
+            // Every text drawn on a canvas, kept in `drawn`: the chart's axis and crosshair
+            // labels, which are nowhere else to be read.
+            await context.addInitScript(() => {
+                globalThis.drawn = [];
+                const fillText = CanvasRenderingContext2D.prototype.fillText;
+                CanvasRenderingContext2D.prototype.fillText = function (text, ...rest) {
+                    globalThis.drawn.push(String(text));
+                    return fillText.call(this, text, ...rest);
+                };
+            });
             const page = await context.newPage();
             context.on('request', (request) => requests.push(request.url()));
             page.on('pageerror', (error) => { throw error; });
@@ -64,6 +75,13 @@ export async function convert(page, files) {
         results[i].bytes = readFileSync(await download.path());
     }
     return results;
+}
+
+// The texts drawn on the page's canvases since the last call, once the chart has drawn.
+export async function drawnTexts(page) {
+    await page.evaluate(() => new Promise((resolve) =>
+        requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    return page.evaluate(() => globalThis.drawn.splice(0));
 }
 
 export function fileWith(name, text) {

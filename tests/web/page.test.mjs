@@ -1,11 +1,11 @@
 // The page in Debian's Chromium, headless, on the site `make web` builds.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { appendFileSync, copyFileSync, readFileSync, utimesSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { bigTickerFile, convert, fileWith, root, scratch, startSite } from './browser.mjs';
+import { bigTickerFile, build, convert, drawnTexts, fileWith, root, scratch, startSite } from './browser.mjs';
 
 let site;
 before(async () => { site = await startSite(); });
@@ -19,6 +19,9 @@ after(async () => {
 
 const tickerHeader = 'ticker\tdate\ttime\tprice\tvolume\r\n';
 const lines = (bytes) => bytes.toString('latin1').split('\r\n').filter((line) => line !== '');
+// The ticker example with dates the chart cannot read: its bars are charted in order.
+const undatedTicker = () => fileWith('undated.txt',
+    readFileSync(path.join(root, 'examples/ticker.txt'), 'latin1').replaceAll('20040102', '2-1-2004'));
 
 describe('conversion', () => {
     test('each example downloads as the bytes kept for it, charted bar for bar', async () => {
@@ -32,23 +35,44 @@ describe('conversion', () => {
             assert.ok(result.bytes.equals(expected), name);
             const candles = await page.getAttribute('#chart', 'data-candles');
             assert.equal(Number(candles), lines(expected).length - 1, name);
-            // The output box keeps the first choice's name, as the window's does.
-            await page.fill('#EditOut', '');
+            // Dates read as YYYYMMDD and as the quoted DD/MM/YY: the chart's axis reads them.
+            assert.equal(await page.getAttribute('#chart', 'data-dated'), 'true', name);
+            assert.equal(await page.textContent('#status'),
+                `Generato ${name}.tx2: ${lines(expected).length - 1} barre, ` +
+                `${expected.length.toLocaleString('it-IT')} byte.`);
         }
-        // Where dates read as YYYYMMDD the chart's axis reads them; otherwise bars in order.
-        assert.equal(await page.getAttribute('#chart', 'data-dated'), 'true');
-        await convert(page, path.join(root, 'examples/quoted.txt'));
+        // Other dates: the bars in order.
+        await convert(page, undatedTicker());
         assert.equal(await page.getAttribute('#chart', 'data-dated'), 'false');
     });
 
-    test('the output box: filled from the input only when empty, then as typed', async () => {
+    test("the output box: each new file's name, unless the user typed one", async () => {
         const page = await site.open();
+        const dropped = async (name) => {
+            const data = await page.evaluateHandle((file) => {
+                const transfer = new DataTransfer();
+                transfer.items.add(new File(['x'], file));
+                return transfer;
+            }, name);
+            await page.dispatchEvent('#client', 'drop', { dataTransfer: data });
+        };
+        await page.setInputFiles('#file-chooser', path.join(root, 'examples/ticker.txt'));
+        assert.equal(await page.inputValue('#EditOut'), 'ticker.tx2');
+        const [chosen] = await convert(page, path.join(root, 'examples/quoted.txt'));
+        assert.equal(chosen.name, 'quoted.tx2');
+        assert.match(await page.textContent('#status'), /^Generato quoted\.tx2:/);
+        await dropped('d.2004.titolo');
+        assert.equal(await page.inputValue('#EditOut'), 'd.2004.tx2');
+        // Typed, the name stays for every file after; emptied, the next file fills it again.
         await page.fill('#EditOut', 'mio.risultato');
+        await dropped('altro.txt');
         const [kept] = await convert(page, path.join(root, 'examples/desc.txt'));
         assert.equal(kept.name, 'mio.risultato');
         await page.fill('#EditOut', '');
         await page.setInputFiles('#file-chooser', fileWith('d.2004.titolo', tickerHeader));
         assert.equal(await page.inputValue('#EditOut'), 'd.2004.tx2');
+        await dropped('altro.txt');
+        assert.equal(await page.inputValue('#EditOut'), 'altro.tx2');
         // An empty output name reaches the engine, which refuses it.
         await page.fill('#EditOut', '');
         await page.click('#BtnConverti');
@@ -160,6 +184,108 @@ describe('conversion', () => {
         const native = path.join(scratch, 'lf2.tx2');
         execFileSync(process.env.VELLARO_CONVERT, ['-y', '-q', '--lf', '-o', native, file]);
         assert.ok(result.bytes.equals(readFileSync(native)));
+    });
+});
+
+describe('the chart', () => {
+    // The hover line once the pointer is at x (0 to 1) across the chart.
+    const hover = async (page, x) => {
+        await page.locator('#chart').scrollIntoViewIfNeeded();
+        const before = await page.textContent('#chart-legend');
+        const box = await page.locator('#chart').boundingBox();
+        await page.mouse.move(box.x + box.width * x, box.y + box.height * 0.4);
+        await page.waitForFunction((text) => document.getElementById('chart-legend').textContent !== text,
+            before, { timeout: 2000 }).catch(() => {});
+        return page.textContent('#chart-legend');
+    };
+
+    test("each file's chart has its own time axis", async () => {
+        const page = await site.open();
+        await convert(page, undatedTicker());
+        const undated = await drawnTexts(page);
+        // Bar numbers on the axis, no times of day.
+        assert.ok(undated.some((t) => /^\d{1,2}$/.test(t)), undated.join('|'));
+        assert.ok(!undated.some((t) => /^\d\d:\d\d$/.test(t)), undated.join('|'));
+        await hover(page, 0.5);
+        assert.ok((await drawnTexts(page)).some((t) => /^barra \d+$/.test(t)), 'the crosshair names the bar');
+        // A dated file after it: times of day on the axis, dates under the crosshair.
+        await convert(page, path.join(root, 'examples/quoted.txt'));
+        const dated = await drawnTexts(page);
+        assert.ok(dated.some((t) => /^\d\d:\d\d$/.test(t)), dated.join('|'));
+        assert.ok(!dated.some((t) => /^\d{9,}$/.test(t)), dated.join('|'));
+        await hover(page, 0.5);
+        const crosshair = await drawnTexts(page);
+        assert.ok(!crosshair.some((t) => t.startsWith('barra')), crosshair.join('|'));
+        // The quoted 02/01/04 is 2 January 2004.
+        assert.ok(crosshair.some((t) => /^02\/01\/2004 \d\d:\d\d/.test(t)), crosshair.join('|'));
+    });
+
+    test("prices on the axis with four decimals and the file's own separator", async () => {
+        const page = await site.open();
+        for (const [name, price] of [['ticker', /^\d+,\d{4}$/], ['quoted', /^\d+\.\d{4}$/]]) {
+            await convert(page, path.join(root, `examples/${name}.txt`));
+            const numbers = (await drawnTexts(page)).filter((t) => /^-?\d+[.,]\d+$/.test(t));
+            assert.ok(numbers.length > 2 && numbers.every((t) => price.test(t)), `${name}: ${numbers.join('|')}`);
+        }
+    });
+
+    test("hovering shows the bar's date, time, prices and volume as the file writes them", async () => {
+        const page = await site.open();
+        // The expected file's bar lines, field by field, in the hover line's order.
+        const shown = {
+            ticker: (f) => `Data ${f[1]}  Ora ${f[2].replace(/(..)(..)(..)/, '$1:$2:$3')}  ` +
+                `Apertura ${f[3]}  Massimo ${f[4]}  Minimo ${f[5]}  Chiusura ${f[6]}  Volume ${f[7]}`,
+            quoted: (f) => `Data ${f[0].split(' ')[0]}  Ora ${f[0].split(' ')[1]}  ` +
+                `Apertura ${f[4]}  Massimo ${f[1]}  Minimo ${f[2]}  Chiusura ${f[3]}`,
+        };
+        for (const [name, line] of Object.entries(shown)) {
+            await convert(page, path.join(root, `examples/${name}.txt`));
+            const expected = lines(readFileSync(path.join(root, `examples/expected/${name}.tx2`))).slice(1)
+                .map((l) => line(name === 'quoted' ? l.split(',').map((f) => f.replaceAll('"', '')) : l.split('\t')));
+            await page.mouse.move(1, 1);  // off the chart: no hover line
+            assert.equal(await page.textContent('#chart-legend'), '');
+            const left = await hover(page, 0.2);
+            const right = await hover(page, 0.7);
+            assert.ok(expected.includes(left), `${name}: ${left}`);
+            assert.ok(expected.includes(right) && right !== left, `${name}: ${right}`);
+            assert.ok(expected.indexOf(right) > expected.indexOf(left), 'bars in the order of the axis');
+            await page.mouse.move(1, 1);
+            await page.waitForFunction(() => document.getElementById('chart-legend').textContent === '');
+        }
+    });
+});
+
+describe('opened as a file', () => {
+    test('the page says how to open it instead of an empty form', async () => {
+        const page = await (await site.browser.newContext()).newPage();
+        await page.goto(`file://${path.join(build, 'site/index.html')}`);
+        await page.waitForSelector('#opened-as-file', { state: 'visible', timeout: 5000 });
+        assert.match(await page.textContent('#opened-as-file'), /make web-run.*qualsiasi server web/s);
+        assert.equal(await page.isVisible('#FormVellaro'), false);
+    });
+});
+
+describe('failure messages', () => {
+    test("a refused field's bytes shown as the command shows them", async () => {
+        const page = await site.open();
+        const field = (text) => `${tickerHeader}ENI\t20040102\t090023\t${text}\t200\r\n`;
+        const cases = [
+            // [file, message, as the command's own escape of a byte that is not UTF-8 gives it]
+            [fileWith('latin1.txt', field('9,8\xe9')), "'9,8\\xE9' is not a valid floating point value."],
+            [fileWith('quoted_latin1.txt', '"Date","Price","Volume"\r\n"02/01/04 09:00:07","16.\xe9\xff","1"\r\n'),
+                "'16.\\xE9\\xFF' is not a valid floating point value."],
+            [fileWith('utf8.txt', field('9,8\xc3\xa9')), "'9,8é' is not a valid floating point value."],
+            [fileWith('long.txt', field(`9,${'8'.repeat(70)}\xe9`)),
+                `'9,${'8'.repeat(58)}…' is not a valid floating point value.`],
+        ];
+        for (const [file, message] of cases) {
+            await page.fill('#EditOut', '');
+            const [result] = await convert(page, file);
+            assert.equal(result.text, message);
+            const command = spawnSync(process.env.VELLARO_CONVERT, ['-y', '-o', path.join(scratch, 'x.tx2'), file]);
+            const said = command.stderr.subarray(command.stderr.indexOf('riga 2: ') + 8, -1);
+            assert.ok(Buffer.from(result.text, 'utf8').equals(said), `${said.toString('latin1')}`);
+        }
     });
 });
 

@@ -1,7 +1,7 @@
 // The page: the form, the runs in the worker one file after another, the boxes, the
 // download and the chart.
 import { barsOf } from './bars.js';
-import { createBarChart } from './chart.js';
+import { showBarChart } from './chart.js';
 import { buildForm } from './form.js';
 import { loadRules } from './rules.js';
 import { showBox } from './box.js';
@@ -9,6 +9,9 @@ import { Runner } from './runner.js';
 
 // What the engine says of a folder given as an input.
 const folderMessage = 'File access denied';
+
+// Opened as a file, opened_as_file.js has said how to open the page instead.
+if (location.protocol === 'file:') throw new Error('pagina aperta come file');
 
 const rules = await loadRules().catch((error) => {
     // A browser without WebAssembly's vectors or exceptions cannot run the engine.
@@ -19,8 +22,9 @@ const rules = await loadRules().catch((error) => {
 document.title = rules.form.caption;
 document.getElementById('caption').textContent = rules.form.caption;
 const client = document.getElementById('client');
-let chart = null;
+let chart = null;  // the last file's chart
 let chosen = [];  // the files of the last choice or drop
+let outputTyped = false;  // the output box holds a name the user typed
 let running = false;
 
 const elements = buildForm(client, rules);
@@ -30,11 +34,15 @@ const chooser = document.getElementById('file-chooser');
 editIn.readOnly = true;  // a page opens only the files the user gives it
 editIn.focus();
 
+// A name the user typed stays; any other is the new input's, so that a second file is not
+// downloaded under the first one's name.
+editOut.addEventListener('input', () => { outputTyped = editOut.value !== ''; });
+
 function choose(files) {
     chosen = [...files];
     if (chosen.length === 0) return;
     editIn.value = chosen.map((file) => file.name).join('; ');
-    const output = rules.outputForChosenInput(chosen[0].name, editOut.value);
+    const output = rules.outputForChosenInput(chosen[0].name, outputTyped ? editOut.value : '');
     if (output !== null) editOut.value = output;
 }
 
@@ -120,7 +128,7 @@ async function report(settings, { outcome, bytes }) {
     const bars = barsOf(text, outcome.layout);
     const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     download(url, settings.output);
-    const candles = showChart(bars, settings.output);
+    const candles = showChart(bars, outcome.layout, settings.output);
     const written = `Generato ${settings.output}: ${outcome.bars} ${outcome.bars === 1 ? 'barra' : 'barre'}, ` +
         `${bytes.length.toLocaleString('it-IT')} byte.`;
     status.textContent = written;
@@ -139,10 +147,12 @@ function download(url, name) {
     link.remove();
 }
 
-function showChart(bars, name) {
+function showChart(bars, layout, name) {
     const area = document.getElementById('chart-area');
     area.hidden = false;
     document.getElementById('chart-title').textContent = `Barre di ${name}`;
-    chart ??= createBarChart(document.getElementById('chart'));
-    return chart.show(bars);
+    chart?.remove();
+    chart = showBarChart(document.getElementById('chart'), document.getElementById('chart-legend'),
+        bars, layout);
+    return chart.candles;
 }
