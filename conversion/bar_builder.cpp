@@ -35,7 +35,7 @@ BarBuilder::BarBuilder(int period_minutes)
 std::optional<StampedBar> BarBuilder::add(const Tick& tick) {
     name_.assign(tick.name);
     date_.assign(tick.date);
-    return fold(tick);
+    return fold(tick, added_++);
 }
 
 void BarBuilder::add_all(std::span<const Tick> ticks,
@@ -43,7 +43,7 @@ void BarBuilder::add_all(std::span<const Tick> ticks,
     const Tick* const end = ticks.data() + ticks.size();
     for (const Tick* tick = extend_bar(ticks.data(), end); tick != end;
          tick = extend_bar(tick + 1, end)) {
-        if (auto finished = fold(*tick)) {
+        if (auto finished = fold(*tick, added_ + static_cast<std::uint64_t>(tick - ticks.data()))) {
             // name() and date() give the finishing tick's for as long as write runs.
             finishing_ = tick;
             struct Finished {
@@ -53,6 +53,7 @@ void BarBuilder::add_all(std::span<const Tick> ticks,
             write(*finished);
         }
     }
+    added_ += ticks.size();
     if (ticks.empty()) return;
     name_.assign(ticks.back().name);
     date_.assign(ticks.back().date);
@@ -80,8 +81,8 @@ VELLARO_SCALAR_SUMS const Tick* BarBuilder::extend_bar(const Tick* from, const T
     return tick;
 }
 
-// Everything add does but keeping the tick's name and date.
-std::optional<StampedBar> BarBuilder::fold(const Tick& tick) {
+// Everything add does but keeping the tick's name and date; `number` counts the ticks before.
+std::optional<StampedBar> BarBuilder::fold(const Tick& tick, std::uint64_t number) {
     last_tick_time_ = tick.time;
     if (bar_.open == -1) {
         bar_ = bar_from(tick);
@@ -97,7 +98,13 @@ std::optional<StampedBar> BarBuilder::fold(const Tick& tick) {
     }
     StampedBar finished{bar_, decode_time(bar_end_)};
     bar_ = bar_from(tick);
+    const DayTime finished_end = bar_end_;
     bar_end_ += period_;
+    // Ticks and bar ends lie within a hair of whole minutes: half a minute tells them apart.
+    constexpr DayTime half_minute = 0.5 / (24 * 60);
+    if (tick.time > bar_end_ + half_minute && !first_lag_) [[unlikely]] {
+        first_lag_ = Lag{number, tick.time, finished_end};
+    }
     return finished;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -34,8 +35,18 @@ class BarBuilder {
     std::string_view name() const noexcept { return finishing_ ? finishing_->name : name_; }
     std::string_view date() const noexcept { return finishing_ ? finishing_->date : date_; }
 
+    // The first tick that came more than one period after the end of the bar it finished:
+    // the bar it starts ends before it, and so may those after. `tick` counts the ticks
+    // added before it.
+    struct Lag {
+        std::uint64_t tick;
+        DayTime tick_time;
+        DayTime bar_end;  // of the bar it finished
+    };
+    const std::optional<Lag>& first_lag() const noexcept { return first_lag_; }
+
   private:
-    std::optional<StampedBar> fold(const Tick& tick);
+    std::optional<StampedBar> fold(const Tick& tick, std::uint64_t number);
     // Folds the ticks from `from` on that fall in the bar in progress, as fold would; gives
     // the first that does not, or end.
     const Tick* extend_bar(const Tick* from, const Tick* end) noexcept;
@@ -47,6 +58,8 @@ class BarBuilder {
     std::string name_;
     std::string date_;
     const Tick* finishing_ = nullptr;  // set only while add_all writes a bar
+    std::uint64_t added_ = 0;          // ticks, before the call that adds them
+    std::optional<Lag> first_lag_;
 };
 
 }  // namespace vellaro

@@ -1,6 +1,7 @@
 #include "vellaro/conversion_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <string>
@@ -66,16 +67,27 @@ class RunCount {
         if (report_) watch_.emplace(*report_);
     }
 
-    void first_line(bool held_lf) {
+    void first_line(bool held_lf, const Layout& layout) {
         if (!report_) return;
         report_->lines_read = 1;
         report_->lone_lf_in_first_line = held_lf;
+        report_->quoted_layout = layout.family == LayoutFamily::quoted;
     }
     bool watching() const noexcept { return watch_.has_value(); }
     void ticks(std::span<const Tick> folded, const TickOrder& order) {
         if (watch_) watch_->see(folded, order, data_lines_ + 2);
         data_lines_ += folded.size();
         if (report_) report_->lines_read = 1 + data_lines_;
+    }
+    // After each block folded: where the bar ends first lagged behind the ticks.
+    void bars_folded(const BarBuilder& bars) {
+        if (!report_ || report_->first_lag || !bars.first_lag()) return;
+        const BarBuilder::Lag& lag = *bars.first_lag();
+        const ClockTime tick = decode_time(lag.tick_time), end = decode_time(lag.bar_end);
+        report_->first_lag = RunReport::Lag{
+            lag.tick + 2, TickMoment{{}, tick.hour, tick.minute},
+            TickMoment{{}, end.hour, end.minute},
+            static_cast<std::uint64_t>(std::llround((lag.tick_time - lag.bar_end) * 24 * 60))};
     }
     void bar(bool last) {
         if (!report_) return;
@@ -133,7 +145,7 @@ void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWri
     InputTicks ticks(input, options, buffers.first_block, buffers.cutting);
     RunCount count(report);
     const Layout& layout = write_header(ticks, writer, code);
-    count.first_line(ticks.first_line_held_lf());
+    count.first_line(ticks.first_line_held_lf(), layout);
     if (options.separator_use == SeparatorUse::process_wide) {
         set_decimal_separator(layout.separator);
     }
@@ -145,6 +157,7 @@ void convert(ConversionHost& host, std::uint8_t& code, InputFile& input, LineWri
     };
     fold_data_lines(ticks, layout, count, [&](std::span<const Tick> folded) {
         bars.add_all(folded, [&](const StampedBar& finished) { write(finished, false); });
+        count.bars_folded(bars);
     });
     count.input_read(input);
     if (host.last_bar_wanted()) write(bars.last_bar(), true);

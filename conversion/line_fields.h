@@ -27,11 +27,17 @@ inline DayTime tick_time(std::uint16_t hour, std::uint16_t minute) {
     return encode_time(hour, minute);
 }
 
+// Set on the thread that read an hour or minute not of two digits: a hint that the block it
+// cut may hold a time not in its usual form, which the look at its odd lines takes and
+// clears. Only this, the uncommon path, writes it; every kernel gets there for such a time.
+inline thread_local bool unusual_time_read = false;
+
 // parse_int_or_zero, with its commonest case, two digits, done in line.
 inline std::uint16_t time_part(std::string_view text) noexcept {
     if (text.size() == 2 && unsigned(text[0] - '0') < 10 && unsigned(text[1] - '0') < 10) {
         return static_cast<std::uint16_t>((text[0] - '0') * 10 + (text[1] - '0'));
     }
+    unusual_time_read = true;
     return parse_int_or_zero(text);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "cutting/wide_lines.h"
 #include "line_blocks.h"
@@ -126,6 +127,10 @@ bool holds_digit(std::string_view text) noexcept {
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool two_digits(std::string_view text) noexcept {
+    return text.size() == 2 && holds_digit(text.substr(0, 1)) && holds_digit(text.substr(1));
+}
+
 // A number's text before its exponent.
 std::string_view before_exponent(std::string_view number) noexcept {
     return number.substr(0, number.find_first_of("Ee"));
@@ -166,8 +171,12 @@ void look_at_line(OddLines& odd, std::size_t i, std::string_view line, const Tic
     if (tick.price == 0 && !holds_digit(before_exponent(texts.price))) {
         odd.price_without_digits.note(i);
     }
-    if (tick.time == 0 && !holds_digit(texts.hour) && !holds_digit(texts.minute)) {
+    const bool hour_digits = holds_digit(texts.hour), minute_digits = holds_digit(texts.minute);
+    if (tick.time == 0 && !hour_digits && !minute_digits) {
         odd.time_without_digits.note(i);
+    } else if ((hour_digits || minute_digits) &&
+               !(two_digits(texts.hour) && two_digits(texts.minute))) {
+        odd.time_not_in_form.note(i);
     }
 }
 
@@ -180,8 +189,9 @@ bool may_hold_odd_bytes(std::string_view text, bool quoted, ByteSteps steps) noe
 OddLines odd_lines_of(std::span<const Tick> ticks, std::string_view text, LayoutFamily family,
                       bool times_go_back) {
     OddLines odd;
+    const bool time_read_unusually = std::exchange(unusual_time_read, false);
     if (ticks.empty()) return odd;
-    const bool may_be_odd = may_hold_odd_ticks(ticks, times_go_back) ||
+    const bool may_be_odd = time_read_unusually || may_hold_odd_ticks(ticks, times_go_back) ||
                             may_hold_odd_bytes(text, family == LayoutFamily::quoted);
     if (!may_be_odd) return odd;
     LineCursor lines(text);

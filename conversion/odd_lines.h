@@ -29,18 +29,21 @@ struct OddLines {
     Kind unquoted_price;  // quoted layout: a price field without its quotes, or split by a comma
     Kind price_without_digits;  // read as 0
     Kind time_without_digits;   // read as 00:00
+    Kind time_not_in_form;      // an hour or minute not of two digits, some digit among them
 
     bool any() const noexcept {
         return lone_lf.count + unquoted_price.count + price_without_digits.count +
-                   time_without_digits.count !=
+                   time_without_digits.count + time_not_in_form.count !=
                0;
     }
 };
 
 // The odd lines among those of text, which were cut into ticks, in order (as many as there
 // are ticks: a line that failed to cut has none); `times_go_back` when some tick is earlier
-// than the one before it. Most blocks have none, and cost a look at their bytes and prices;
-// the lines are split and looked at one by one only where those show that some may be odd.
+// than the one before it. Most blocks have none, and cost a look at their bytes and prices,
+// and at whether their cut read a time the unusual way (unusual_time_read, which this
+// clears); the lines are split and looked at one by one only where those show that some may
+// be odd.
 OddLines odd_lines_of(std::span<const Tick> ticks, std::string_view text, LayoutFamily family,
                       bool times_go_back);
 

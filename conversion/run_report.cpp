@@ -1,6 +1,9 @@
 #include "vellaro/run_report.h"
 
 #include <cstdio>
+#include <utility>
+
+#include "vellaro/shown_text.h"
 
 namespace vellaro {
 namespace {
@@ -41,6 +44,18 @@ void add_odd_lines(std::vector<std::string>& warnings, const RunReport& report,
         warnings.push_back("un orario senza cifre " + where(report.times_without_digits) +
                            ": vale 00:00");
     }
+    if (report.times_not_in_form.count > 0) {
+        warnings.push_back(
+            (report.quoted_layout
+                 ? "un orario senza due cifre per l'ora e due per i minuti (HH:MM) "
+                 : "un orario che non comincia con quattro cifre (HHMM) ") +
+            where(report.times_not_in_form) +
+            (report.times_not_in_form.count == 1 ? ": si legge " : ": il primo si legge ") +
+            clock_text(report.first_time_not_in_form) +
+            (report.quoted_layout ? "; scrivere gli orari come 09:30:00"
+                                  : "; scrivere ore e minuti con due cifre ciascuno, senza "
+                                    "separatori (0930)"));
+    }
     if (report.ctrl_z_before_end) {
         warnings.push_back(
             "un Ctrl-Z dopo la riga " + std::to_string(report.lines_read) +
@@ -48,6 +63,29 @@ void add_odd_lines(std::vector<std::string>& warnings, const RunReport& report,
             std::to_string(report.bytes_after_ctrl_z) +
             " byte che lo seguono non sono stati letti");
     }
+}
+
+void add_names(std::vector<std::string>& warnings, const RunReport& report) {
+    if (!report.second_name) return;
+    std::string line = "più di un nome nel file: '";
+    append_shown_field(line, report.first_name);
+    line += "' e, dalla riga " + std::to_string(report.second_name_line) + ", '";
+    append_shown_field(line, *report.second_name);
+    line +=
+        "': le loro quotazioni si mescolano nelle stesse barre; mettere ogni nome in un file a sé";
+    warnings.push_back(std::move(line));
+}
+
+void add_lag(std::vector<std::string>& warnings, const RunReport& report) {
+    if (!report.first_lag) return;
+    const RunReport::Lag& lag = *report.first_lag;
+    warnings.push_back(
+        "la quotazione delle " + clock_text(lag.tick) + " alla riga " + std::to_string(lag.line) +
+        " viene " + std::to_string(lag.minutes) + (lag.minutes == 1 ? " minuto" : " minuti") +
+        " dopo la fine della barra delle " + clock_text(lag.bar_end) +
+        ", più di un periodo: le barre che seguono portano orari anteriori a quelli delle loro "
+        "quotazioni; per barre all'ora delle quotazioni, convertire a parte le quotazioni da "
+        "quella riga in poi");
 }
 
 }  // namespace
@@ -75,6 +113,8 @@ std::vector<std::string> warning_lines(const RunReport& report, std::string_view
                         ", la prima alla riga " + std::to_string(report.first_line_backwards) +
                         ": le quotazioni non sono in ordine di tempo");
     }
+    add_names(lines, report);
+    add_lag(lines, report);
     add_odd_lines(lines, report, lone_lf_advice);
     if (report.empty_bar_written) {
         lines.push_back("è stata scritta una barra senza quotazioni: i suoi prezzi valgono -1");

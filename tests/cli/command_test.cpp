@@ -213,7 +213,7 @@ TEST_F(Command, AnOutputIsReplacedOnlyByACompleteOne) {
 // apart, whether the outputs exist yet or not.
 TEST_F(Command, OutputsApartByCaseAreTwoWhereTheFolderTellsThem) {
     const std::string upper = input("A.txt");
-    const std::string lower = input("a.txt", ticker_input + "ABC\tD1\t0950\t13\t100\r\n");
+    const std::string lower = input("a.txt", ticker_input + "ABC\tD1\t0945\t13\t100\r\n");
     if (std::filesystem::exists(dir.file("A.TXT"))) GTEST_SKIP() << "this folder ignores case";
     for (const char* round : {"before the outputs exist", "once they do"}) {
         EXPECT_EQ(run({"-y", upper, lower}), 0) << round;

@@ -133,6 +133,20 @@ const WarningCase warning_cases[] = {
      {},
      {"un Ctrl-Z dopo la riga 2 termina il file: i 4 byte che lo seguono non sono stati letti"},
      header + "A\tD1\t093000\t1,0000\t1,0000\t1,0000\t1,0000\t1\r\n"},
+    // Two names mixed, a time as a spreadsheet writes it, and a gap of an hour.
+    {"NamesTimesAndAGap",
+     "ticker\tx\r\nENI\tD\t09:00:23\t1\t1\r\nFIAT\tD\t0901\t2\t1\r\nENI\tD\t1000\t3\t1\r\n",
+     {},
+     {"più di un nome nel file: 'ENI' e, dalla riga 3, 'FIAT': le loro quotazioni si mescolano "
+      "nelle stesse barre; mettere ogni nome in un file a sé",
+      "la quotazione delle 10:00 alla riga 4 viene 55 minuti dopo la fine della barra delle "
+      "09:05, più di un periodo: le barre che seguono portano orari anteriori a quelli delle loro "
+      "quotazioni; per barre all'ora delle quotazioni, convertire a parte le quotazioni da quella "
+      "riga in poi",
+      "un orario che non comincia con quattro cifre (HHMM) alla riga 2: si legge 09:00; scrivere "
+      "ore e minuti con due cifre ciascuno, senza separatori (0930)"},
+     header + "ENI\tD\t090500\t1,0000\t2,0000\t1,0000\t2,0000\t2\r\n" +
+         "ENI\tD\t100000\t3,0000\t3,0000\t3,0000\t3,0000\t1\r\n"},
     {"QuietSaysNothing",
      "ticker\tx\nA\tD1\t0930\t1\t1\nA\tD1\t0936\t2\t1\n",
      {"-q"},
@@ -173,7 +187,8 @@ std::string said_of(const std::string& shown, const std::string& name) {
 
 // -v tells, per input, what was read and written, and from when to when.
 TEST_F(Warnings, VerboseSummarisesEachInput) {
-    EXPECT_EQ(run("ticker\tx\r\nA\t20240102\t0930\t1\t1\r\nA\t20240102\t1741\t2\t1\r\n", {"-v"}),
+    EXPECT_EQ(run("ticker\tx\r\nA\t20240102\t0930\t1\t1\r\nA\t20240102\t1741\t2\t1\r\n",
+                  {"-v", "-p", "480"}),
               0);
     const std::regex summary(
         "3 righe lette, 2 barre scritte, dal 20240102 09:30 al 20240102 17:41, in [0-9]+,[0-9]{3} "

@@ -66,10 +66,12 @@ const OddCase odd_cases[] = {
      {"un LF senza CR, in 2 righe, la prima alla riga 12, non termina la riga, e quel che lo "
       "segue si legge come parte di essa: CONSIGLIO"},
      quoted_header + "\"20240102 09:30:00\",\"16.2500\",\"2.0000\",\"16.2500\",\"16.2500\"\r\n"},
-    // A LF at the start of a line is one too.
+    // A LF at the start of a line is one too; the name it starts is another.
     {"TickerLineStartingWithLf",
      ticker_before + "\nA\tD\t0001\t3\t2\r\n" + ticker_after,
-     {"un LF senza CR, alla riga 12, non termina la riga, e quel che lo segue si legge come parte "
+     {"più di un nome nel file: 'A' e, dalla riga 12, '\\nA': le loro quotazioni si mescolano "
+      "nelle stesse barre; mettere ogni nome in un file a sé",
+      "un LF senza CR, alla riga 12, non termina la riga, e quel che lo segue si legge come parte "
       "di essa: CONSIGLIO"},
      ticker_out + "A\tD\t000100\t1,5000\t3,0000\t1,5000\t1,5000\t32\r\n"},
     // The price's comma ends its field: "16 is read as 1.
@@ -104,6 +106,61 @@ const OddCase odd_cases[] = {
          repeated("\"20240102 00:01:00\",\"16.25\",\"100\"\r\n", 10),
      {"un orario senza cifre alla riga 2: vale 00:00"},
      quoted_header + "\"20240102 00:01:00\",\"16.2500\",\"16.2500\",\"16.2500\",\"16.2500\"\r\n"},
+    // Bars start from the first tick and their ends advance by one period a bar: after the
+    // gap, each bar is stamped hours before its tick.
+    {"GapInTheTicks",
+     ticker_header + "A\tD\t0900\t1\t1\r\nA\tD\t1000\t2\t1\r\nA\tD\t1006\t3\t1\r\n" +
+         "A\tD\t1012\t4\t1\r\nA\tD\t1200\t5\t1\r\n",
+     {"la quotazione delle 10:00 alla riga 3 viene 55 minuti dopo la fine della barra delle "
+      "09:05, più di un periodo: le barre che seguono portano orari anteriori a quelli delle loro "
+      "quotazioni; per barre all'ora delle quotazioni, convertire a parte le quotazioni da quella "
+      "riga in poi"},
+     ticker_out + "A\tD\t090500\t1,0000\t1,0000\t1,0000\t1,0000\t1\r\n" +
+         "A\tD\t091000\t2,0000\t2,0000\t2,0000\t2,0000\t1\r\n" +
+         "A\tD\t091500\t3,0000\t3,0000\t3,0000\t3,0000\t1\r\n" +
+         "A\tD\t092000\t4,0000\t4,0000\t4,0000\t4,0000\t1\r\n" +
+         "A\tD\t120000\t5,0000\t5,0000\t5,0000\t5,0000\t1\r\n"},
+    // A gap of one period is none: the bar that 09:40 starts ends at 09:40.
+    {"GapOfOnePeriod",
+     ticker_header + "A\tD\t0930\t1\t1\r\nA\tD\t0934\t2\t1\r\nA\tD\t0940\t3\t1\r\n",
+     {},
+     ticker_out + "A\tD\t093500\t1,0000\t2,0000\t1,0000\t2,0000\t2\r\n" +
+         "A\tD\t094000\t3,0000\t3,0000\t3,0000\t3,0000\t1\r\n"},
+    // The second name is a longer one, with a byte that would drive a terminal. Lines of 64
+    // bytes: in blocks of 64, it starts a block.
+    {"TwoNames",
+     ticker_header + repeated("A\tD\t0001\t1,5\t" + std::string(48, '0') + "2\r\n", 10) +
+         "AB\x1B\tD\t0001\t3\t" + std::string(47, '0') + "2\r\n" +
+         repeated("A\tD\t0001\t1,5\t" + std::string(48, '0') + "2\r\n", 5),
+     {"più di un nome nel file: 'A' e, dalla riga 12, 'AB\\x1B': le loro quotazioni si "
+      "mescolano nelle stesse barre; mettere ogni nome in un file a sé"},
+     ticker_out + "A\tD\t000100\t1,5000\t3,0000\t1,5000\t1,5000\t32\r\n"},
+    {"TwoNamesFromTheSecondLine",
+     ticker_header + "B\tD\t0001\t3\t2\r\n" + repeated(ticker_line, 15),
+     {"più di un nome nel file: 'B' e, dalla riga 3, 'A': le loro quotazioni si mescolano "
+      "nelle stesse barre; mettere ogni nome in un file a sé"},
+     ticker_out + "A\tD\t000100\t3,0000\t3,0000\t1,5000\t1,5000\t32\r\n"},
+    // The hour is "0:", read as 0; the minute "01".
+    {"TimeWithAColon",
+     ticker_before + "A\tD\t0:01\t3\t2\r\n" + ticker_after,
+     {"un orario che non comincia con quattro cifre (HHMM) alla riga 12: si legge 00:01; "
+      "scrivere ore e minuti con due cifre ciascuno, senza separatori (0930)"},
+     ticker_out + "A\tD\t000100\t1,5000\t3,0000\t1,5000\t1,5000\t32\r\n"},
+    // As a spreadsheet writes them: the minute is ":0".
+    {"TimesWithSeconds",
+     ticker_header + "A\tD\t09:00:23\t1\t1\r\nA\tD\t09:01:15\t2\t1\r\nA\tD\t0903\t3\t1\r\n",
+     {"un orario che non comincia con quattro cifre (HHMM) in 2 righe, la prima alla riga 2: il "
+      "primo si legge 09:00; scrivere ore e minuti con due cifre ciascuno, senza separatori "
+      "(0930)"},
+     ticker_out + "A\tD\t090300\t1,0000\t3,0000\t1,0000\t3,0000\t3\r\n"},
+    // The hour is "9:" and the minute "0:": 00:00, as the lines around it.
+    {"QuotedTimeOfOneHourDigit",
+     quoted_header + repeated("\"20240102 00:00:00\",\"16.25\",\"100\"\r\n", 10) +
+         "\"20240102 9:30:00\",\"2\",\"100\"\r\n" +
+         repeated("\"20240102 00:00:00\",\"16.25\",\"100\"\r\n", 5),
+     {"un orario senza due cifre per l'ora e due per i minuti (HH:MM) alla riga 12: si legge "
+      "00:00; scrivere gli orari come 09:30:00"},
+     quoted_header + "\"20240102 00:00:00\",\"16.2500\",\"2.0000\",\"16.2500\",\"16.2500\"\r\n"},
     // 5 lines of 16 bytes and 3 more follow the Ctrl-Z.
     {"CtrlZBeforeTheEnd",
      ticker_before + "A\tD\t0001\t3\t2\x1A\r\n" + ticker_after + "abc",

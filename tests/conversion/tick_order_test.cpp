@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/tick_watch.h"
@@ -87,6 +88,54 @@ TEST(TickOrder, CountsDateChangesAndTimesGoingBackwards) {
         EXPECT_EQ(order.date_changes, c.expected.date_changes) << c.what;
         EXPECT_EQ(order.times_backwards, c.expected.times_backwards) << c.what;
         EXPECT_EQ(order.first_backwards, c.expected.first_backwards) << c.what;
+    }
+}
+
+// Named ticks lie as in their lines: the name, a tab and the date. The first tick whose
+// name is not that of the one before is found whatever the lengths and wherever the names
+// differ, with the dates and times counted as without names.
+TEST(TickOrder, FindsTheFirstOtherNameWhereverItDiffers) {
+    for (std::size_t size = 1; size <= 60; ++size) {
+        const std::string name(size, 'N');
+        // Names, a tab and dates of 4 to 69 bytes.
+        const std::string day = size % 2 == 0 ? "202403" : "", monday = day + "18";
+        for (std::size_t at = 0; at <= size; ++at) {
+            // Tick 4 has another name: one byte changed, or, at `size`, one byte more.
+            std::string other = name;
+            if (at < size)
+                other[at] = 'M';
+            else
+                other += 'N';
+            const std::vector<std::pair<std::string, std::string>> lines = {
+                {name, day + "15"}, {name, day + "15"}, {name, monday},
+                {name, monday},     {other, monday},    {name, monday}};
+            std::string text;
+            std::vector<std::size_t> starts;
+            for (const auto& [n, d] : lines) {
+                starts.push_back(text.size());
+                text += n + "\t" + d + "\t0930\r\n";
+            }
+            std::vector<Tick> ticks;
+            const unsigned minutes[] = {1, 2, 2, 0, 3, 4};  // back at tick 3
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                Tick tick;
+                tick.name = std::string_view(text).substr(starts[i], lines[i].first.size());
+                tick.date = std::string_view(text).substr(starts[i] + tick.name.size() + 1,
+                                                          lines[i].second.size());
+                tick.time = encode_time(9, minutes[i]);
+                ticks.push_back(tick);
+            }
+            SCOPED_TRACE("name of " + std::to_string(size) + ", other at " + std::to_string(at));
+            const TickOrder order = order_of(ticks, text.data() + text.size(), true);
+            EXPECT_EQ(order.first_other_name, 4u);
+            EXPECT_EQ(order.date_changes, 1u);
+            EXPECT_EQ(order.times_backwards, 1u);
+            EXPECT_EQ(order.first_backwards, 3u);
+            ticks[4].name = ticks[3].name;  // the same name elsewhere in the text
+            ticks[4].date = ticks[3].date;
+            EXPECT_EQ(order_of(ticks, text.data() + text.size(), true).first_other_name,
+                      OddLines::none);
+        }
     }
 }
 

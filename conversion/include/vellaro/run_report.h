@@ -41,6 +41,25 @@ struct RunReport {
     LinesOfKind unquoted_prices;
     LinesOfKind prices_without_digits;  // read as 0
     LinesOfKind times_without_digits;   // read as 00:00
+    // Times whose hour or minute is not two digits where the layout reads it, digits as
+    // they may be elsewhere in the field: read as the first of them was.
+    LinesOfKind times_not_in_form;
+    TickMoment first_time_not_in_form;
+    bool quoted_layout = false;  // whose times read HH:MM, where the others read HHMM
+    // Two names in one file, whose ticks then fold into the same bars: the first two, as the
+    // lines have them, and the line of the first tick of the second.
+    std::string first_name;
+    std::optional<std::string> second_name;
+    std::uint64_t second_name_line = 0;
+    // A tick more than one period after the end of the bar it closes: the new bar's end
+    // lies before it, and so does that of each bar up to where the ends catch up.
+    struct Lag {
+        std::uint64_t line = 0;
+        TickMoment tick;
+        TickMoment bar_end;         // of the bar it closes
+        std::uint64_t minutes = 0;  // from that end to the tick
+    };
+    std::optional<Lag> first_lag;
     // A Ctrl-Z ended the input, after the last line read, before its end: the bytes after it,
     // all of them or, from a stream, those read with it.
     bool ctrl_z_before_end = false;
