@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "vellaro/conversion_run.h"
+#include "vellaro/run_report.h"
 
 namespace vellaro::form {
 
@@ -23,11 +25,20 @@ class FormView {
     virtual void inform(std::string_view text, std::string_view caption) = 0;
 };
 
+// What the window tells of lines that end with LF alone: it has no control that reads them.
+inline constexpr std::string_view lone_lf_advice =
+    "convertirlo con vellaro-convert --lf o nella pagina web, che leggono anche un LF da solo "
+    "come fine riga";
+
+// The completion box's text: the run's own, then the warnings of its report, one a line.
+std::string completion_text(std::string_view text, const RunReport& report);
+
 // The conversion's host for a window: each setting is read from its control at the step
-// that uses it, never kept.
+// that uses it, never kept. The completion box also says what `report` warns of.
 class FormHost final : public ConversionHost {
   public:
-    explicit FormHost(FormView& view) : view_(view) {}
+    explicit FormHost(FormView& view, const RunReport* report = nullptr)
+        : view_(view), report_(report) {}
 
     NamedFile input_file() override { return NamedFile{view_.input_name(), false}; }
     NamedFile output_file() override { return NamedFile{view_.output_name(), false}; }
@@ -36,12 +47,19 @@ class FormHost final : public ConversionHost {
     bool ask_yes_no(std::string_view text, std::string_view caption) override {
         return view_.ask_yes_no(text, caption);
     }
-    void inform(std::string_view text, std::string_view caption) override {
-        view_.inform(text, caption);
-    }
+    void inform(std::string_view text, std::string_view caption) override;
 
   private:
     FormView& view_;
+    const RunReport* report_;
 };
+
+// The convert button: converts the view's input into its output, which takes the place of
+// an existing file only once complete, so that a failure leaves that file as it was.
+void convert(FormView& view, std::uint8_t& layout_code);
+
+// The error box's text for the failure being handled (inside a catch block only): its
+// message with the full stop rule, and beneath it the input line that failed, if any.
+std::string error_box_text();
 
 }  // namespace vellaro::form

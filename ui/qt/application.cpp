@@ -5,9 +5,9 @@
 #include <exception>
 
 #include "dialogs.h"
+#include "ui/form/form_host.h"
 #include "ui/form/form_rules.h"
 #include "vellaro/decimal_separator.h"
-#include "vellaro/failure.h"
 
 namespace vellaro::ui {
 namespace {
@@ -46,7 +46,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 
 void Application::show_current_failure() noexcept {
     try {
-        const std::string shown = with_full_stop(current_failure_message());
+        const std::string shown = form::error_box_text();
         dialogs_.show_error(activeWindow(), QString::fromUtf8(shown.data(), shown.size()), title_);
     } catch (...) {
         // Nothing is left to show a failure of the error box itself.

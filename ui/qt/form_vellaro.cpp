@@ -230,8 +230,7 @@ void TFormVellaro::SpinEditPeriodoChange() {
 
 void TFormVellaro::BtnConvertiClick() {
     OverrideCursor busy(Qt::WaitCursor);
-    form::FormHost host(*this);
-    run_conversion(host, Formato);
+    form::convert(*this, Formato);
 }
 
 std::string TFormVellaro::input_name() {

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "vellaro/decimal_separator.h"
-#include "vellaro/failure.h"
-#include "vellaro/wide_text.h"
 #include "dialogs.h"
 #include "form_vellaro.h"
+#include "ui/form/form_host.h"
 #include "ui/form/form_rules.h"
+#include "vellaro/decimal_separator.h"
+#include "vellaro/wide_text.h"
 
 namespace vellaro::ui {
 
@@ -43,7 +43,7 @@ void Application::run_handler(HWND owner, const std::function<void()>& handler) 
         handler();
     } catch (...) {
         try {
-            const std::string shown = with_full_stop(current_failure_message());
+            const std::string shown = form::error_box_text();
             dialogs_.show_error(owner, to_wide(shown), title_);
         } catch (...) {
             // Nothing is left to show a failure of the error box itself.

@@ -469,8 +469,7 @@ void TFormVellaro::SpinEditPeriodoChange() {
 
 void TFormVellaro::BtnConvertiClick() {
     CursorScope busy(busy_, true);
-    form::FormHost host(*this);
-    run_conversion(host, Formato);
+    form::convert(*this, Formato);
 }
 
 std::string TFormVellaro::input_name() {

@@ -60,7 +60,7 @@ enum class SeparatorUse { process_wide, this_run_only };
 enum class OutputPlacement { in_place, whole };
 
 // How a run does its work; none of it changes the bytes a complete run writes. The window
-// uses the defaults; the command line, tests, fuzz targets and benchmarks set the rest.
+// sets only `placement`; the command line, tests, fuzz targets and benchmarks set the rest.
 struct RunOptions {
     static constexpr unsigned automatic = ~0u;
 

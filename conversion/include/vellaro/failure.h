@@ -21,7 +21,7 @@ class Failure : public std::runtime_error {
     // A failure of the output file, which the command line names for it.
     bool about_output() const noexcept { return about_output_; }
     // The input line, counted from 1, whose text failed; 0 when no line is to blame. The
-    // window shows the message alone; the command line says the line too.
+    // window and the command line say it beside the message.
     std::uint64_t line() const noexcept { return line_; }
     void set_line(std::uint64_t line) noexcept { line_ = line; }
 

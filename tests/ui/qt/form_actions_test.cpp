@@ -1,5 +1,6 @@
 // What the window does: browsing, converting through the convert button, showing failures.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,8 +38,20 @@ const QByteArray ticker_output = crlf({
     "ABC\tD2\t094500\t13,0000\t13,0000\t13,0000\t13,0000\t400",
 });
 
-const ShownBox completion{ShownBox::Kind::information, QStringLiteral("Operazione completata. "),
-                          QStringLiteral("Informazioni")};
+ShownBox completion_box(const QString& text) {
+    return {ShownBox::Kind::information, text, QStringLiteral("Informazioni")};
+}
+
+// The completion box of ticker_input: its own line, then the warning of the two dates first;
+// what else its ticks warn of is the engine's tests' to check.
+bool is_ticker_completion(const ShownBox& box) {
+    const QString told = QStringLiteral(
+        "Operazione completata. \n\nAvviso: le quotazioni hanno più di una data (la data cambia 1 "
+        "volta): le barre si formano per ora del giorno, senza distinguere i giorni.");
+    const QString rest = box.text.mid(told.size());
+    return box.kind == ShownBox::Kind::information && box.caption == "Informazioni" &&
+           box.text.startsWith(told) && (rest.isEmpty() || rest.startsWith("\nAvviso: "));
+}
 
 void write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -143,7 +156,9 @@ class ActionTest : public FormTestCase {
         dialogs.boxes.clear();
         dialogs.answer_yes = true;
         convert();
-        QCOMPARE(dialogs.boxes, (QList<ShownBox>{question, completion}));
+        QCOMPARE(dialogs.boxes.size(), 2);
+        QCOMPARE(dialogs.boxes.first(), question);
+        QVERIFY(is_ticker_completion(dialogs.boxes.last()));
         QCOMPARE(contents(output()), ticker_output);
         QCOMPARE(decimal_separator(), '#');
         QVERIFY(!QGuiApplication::overrideCursor());
@@ -164,7 +179,7 @@ class ActionTest : public FormTestCase {
             << QStringLiteral("Il formato MetaStock ASCII non è supportato.");
         QTest::newRow("a price that would clear a terminal")
             << crlf({"ticker\tx", "ABC\tD1\t0930\t1\n\x1B[2J\x07\t100"}) << "5"
-            << "'1\\n\\x1B[2J\\x07' is not a valid floating point value.";
+            << "'1\\n\\x1B[2J\\x07' is not a valid floating point value.\nRiga 2.";
     }
 
     // The error box shows the failure under the application's title; the window stays as it
@@ -203,7 +218,66 @@ class ActionTest : public FormTestCase {
         QFile::remove(output());
         editor_of(form->SpinEditPeriodo)->setText(QStringLiteral("5"));
         convert();
-        QCOMPARE(dialogs.boxes, QList<ShownBox>{completion});
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QVERIFY(is_ticker_completion(dialogs.boxes.first()));
+    }
+
+    void failedRunKeepsTheOutput_data() {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("a bad data line, old output") << "5" << true;
+        QTest::newRow("a bad data line, no output") << "5" << false;
+        QTest::newRow("a period of 2000, old output") << "2000" << true;
+        QTest::newRow("a period of 2000, no output") << "2000" << false;
+    }
+
+    // After a failure an existing output is as it was, none is created, and nothing is left
+    // beside it.
+    void failedRunKeepsTheOutput() {
+        QFETCH(QString, period);
+        QFETCH(bool, existed);
+        QVERIFY(dir.isValid());
+        const bool bad_line = period == QStringLiteral("5");
+        write(input(), bad_line
+                           ? crlf({"ticker\tx", "ABC\tD1\t0930\t1\t100", "ABC\tD1\t0931\tx\t1"})
+                           : ticker_input);
+        QFile::remove(output());
+        if (existed) write(output(), "vecchio");
+        form->EditIn->setText(input());
+        form->EditOut->setText(output());
+        editor_of(form->SpinEditPeriodo)->setText(period);
+        dialogs.answer_yes = true;
+
+        convert();
+        const QString error =
+            bad_line ? QStringLiteral("'x' is not a valid floating point value.\nRiga 3.")
+                     : QStringLiteral("Invalid argument to time encode.");
+        QCOMPARE(dialogs.boxes.last(), (ShownBox{ShownBox::Kind::error, error, "window_tests"}));
+        QCOMPARE(contents(output()), existed ? QByteArray("vecchio") : QByteArray("<missing>"));
+        const QStringList expected =
+            existed ? QStringList{"in.txt", "out.tx2"} : QStringList{"in.txt"};
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Name),
+            expected);
+    }
+
+    // A file whose lines end with LF alone is converted as one line, and the completion box
+    // says so and what reads it.
+    void completionTellsTheWarnings() {
+        QVERIFY(dir.isValid());
+        write(input(), "ticker\tdate\ttime\tprice\tvol\nABC\tD1\t0930\t10\t100\n");
+        QFile::remove(output());
+        form->EditIn->setText(input());
+        form->EditOut->setText(output());
+        form->CheckBoxUltimaBarra->setChecked(false);
+        convert();
+        QCOMPARE(dialogs.boxes,
+                 QList<ShownBox>{completion_box(QStringLiteral(
+                     "Operazione completata. \n\nAvviso: le righe finiscono con LF senza CR, e il "
+                     "file si legge come una riga sola: convertirlo con vellaro-convert --lf o "
+                     "nella pagina web, che leggono anche un LF da solo come fine riga."))});
     }
 
     // The tests' main starts the application with an Italian locale, whose decimal point is

@@ -1,4 +1,5 @@
 // What the window does: browsing, converting through the convert button, showing failures.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,8 +39,17 @@ class Actions : public WindowTest {
     ShownBox box(ShownBox::Kind kind, const std::wstring& text, const std::wstring& caption) {
         return {kind, text, caption, form->window(), true};
     }
-    ShownBox completion() {
-        return box(ShownBox::Kind::information, L"Operazione completata. ", L"Informazioni");
+    // The completion box of ticker_input: its own line, then the warning of the two dates
+    // first; what else its ticks warn of is the engine's tests' to check.
+    bool is_ticker_completion(const ShownBox& shown) {
+        const std::wstring told =
+            L"Operazione completata. \n\nAvviso: le quotazioni hanno pi\u00F9 di una data (la "
+            L"data cambia 1 volta): le barre si formano per ora del giorno, senza distinguere i "
+            L"giorni.";
+        ShownBox expected = box(ShownBox::Kind::information, shown.text, L"Informazioni");
+        const std::wstring rest = shown.text.substr(std::min(told.size(), shown.text.size()));
+        return shown == expected && shown.text.starts_with(told) &&
+               (rest.empty() || rest.starts_with(L"\nAvviso: "));
     }
     ShownBox error(const std::wstring& text) {
         return box(ShownBox::Kind::error, text, L"window_tests");
@@ -122,7 +132,10 @@ TEST_F(Actions, ConvertAnsweringNoThenYes) {
     dialogs.boxes.clear();
     dialogs.answer_yes = true;
     convert_between(input, output);
-    EXPECT_EQ(dialogs.boxes, (std::vector{question, completion()}));
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes.front(), question);
+    EXPECT_TRUE(is_ticker_completion(dialogs.boxes.back()))
+        << ::testing::PrintToString(dialogs.boxes.back());
     EXPECT_EQ(read_path(output), ticker_output);
     EXPECT_EQ(decimal_separator(), '#');
     EXPECT_EQ(::GetCursor(), ::LoadCursor(nullptr, IDC_ARROW));
@@ -148,7 +161,7 @@ TEST_F(Actions, FailuresShowInTheErrorBoxAndKeepTheWindow) {
          L"Il formato MetaStock ASCII non \u00E8 supportato."},
         {"a price that would clear a terminal",
          "ticker\tx\r\nABC\tD1\t0930\t1\n\x1B[2J\x07\t100\r\n", L"5",
-         L"'1\\n\\x1B[2J\\x07' is not a valid floating point value."},
+         L"'1\\n\\x1B[2J\\x07' is not a valid floating point value.\nRiga 2."},
         {"a folder as input", "", L"5", L"File access denied.", false, true},
         {"an input held by another writer", ticker_input, L"5", L"I/O error 32.", true},
     };
@@ -182,7 +195,75 @@ TEST_F(Actions, FailuresShowInTheErrorBoxAndKeepTheWindow) {
     set_text("SpinEditPeriodo", L"5");
     dialogs.boxes.clear();
     convert_between(input, output);
-    EXPECT_EQ(dialogs.boxes, std::vector{completion()});
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(is_ticker_completion(dialogs.boxes.front()))
+        << ::testing::PrintToString(dialogs.boxes.front());
+}
+
+// The names in a folder, sorted.
+std::vector<std::wstring> names_in(const fs::path& folder) {
+    std::vector<std::wstring> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().wstring());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// After a failure an existing output is as it was, none is created, and nothing is left
+// beside it.
+TEST_F(Actions, FailedRunKeepsTheOutput) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const wchar_t* period;
+        std::wstring message;
+    };
+    const Case cases[] = {
+        {"a bad data line", "ticker\tx\r\nABC\tD1\t0930\t1\t100\r\nABC\tD1\t0931\tx\t1\r\n", L"5",
+         L"'x' is not a valid floating point value.\nRiga 3."},
+        {"a period of 2000", ticker_input, L"2000", L"Invalid argument to time encode."},
+    };
+    const fs::path input = dir.path() / "in.txt";
+    const fs::path output = dir.path() / "out.tx2";
+    for (const Case& c : cases) {
+        for (const bool existed : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (existed ? ", old output" : ", no output"));
+            dialogs.boxes.clear();
+            write_path(input, c.content);
+            fs::remove(output);
+            if (existed) write_path(output, "vecchio");
+            set_text("SpinEditPeriodo", c.period);
+            dialogs.answer_yes = true;
+            convert_between(input, output);
+
+            ASSERT_FALSE(dialogs.boxes.empty());
+            EXPECT_EQ(dialogs.boxes.back(), error(c.message));
+            if (existed) {
+                EXPECT_EQ(read_path(output), "vecchio");
+            }
+            const std::vector<std::wstring> expected =
+                existed ? std::vector<std::wstring>{L"in.txt", L"out.tx2"}
+                        : std::vector<std::wstring>{L"in.txt"};
+            EXPECT_EQ(names_in(dir.path()), expected);
+        }
+    }
+}
+
+// A file whose lines end with LF alone is converted as one line, and the completion box
+// says so and what reads it.
+TEST_F(Actions, CompletionTellsTheWarnings) {
+    const fs::path input = dir.path() / "in.txt";
+    write_path(input, "ticker\tdate\ttime\tprice\tvol\nABC\tD1\t0930\t10\t100\n");
+    ::SendMessageW(control("CheckBoxUltimaBarra"), BM_SETCHECK, BST_UNCHECKED, 0);
+    convert_between(input, dir.path() / "out.tx2");
+    EXPECT_EQ(dialogs.boxes,
+              std::vector{box(ShownBox::Kind::information,
+                              L"Operazione completata. \n\nAvviso: le righe finiscono con LF senza "
+                              L"CR, e il file si legge come una riga sola: convertirlo con "
+                              L"vellaro-convert --lf o nella pagina web, che leggono anche un LF "
+                              L"da solo come fine riga.",
+                              L"Informazioni")});
 }
 
 }  // namespace
