@@ -94,6 +94,17 @@ test('a completed run gives the command line\'s warnings and the bars it wrote',
             1],
         ['price without digits', header + tick('20040102', '0900') + 'ENI\t20040102\t0901\t,\t200\r\n', true,
             ['un prezzo senza cifre alla riga 3: vale 0'], 1],
+        // Two names mixed, a time as a spreadsheet writes it, and a gap of an hour.
+        ['names, a time and a gap', header + tick('20040102', '09:00:23') +
+            'FIAT\t20040102\t0901\t2,8\t100\r\n' + tick('20040102', '1000'), false,
+            ["più di un nome nel file: 'ENI' e, dalla riga 3, 'FIAT': le loro quotazioni si mescolano " +
+                'nelle stesse barre; mettere ogni nome in un file a sé',
+            'la quotazione delle 10:00 alla riga 4 viene 55 minuti dopo la fine della barra delle 09:05, ' +
+                'più di un periodo: le barre che seguono portano orari anteriori a quelli delle loro ' +
+                "quotazioni; per barre all'ora delle quotazioni, convertire a parte le quotazioni da quella " +
+                'riga in poi',
+            'un orario che non comincia con quattro cifre (HHMM) alla riga 2: si legge 09:00; scrivere ' +
+                'ore e minuti con due cifre ciascuno, senza separatori (0930)'], 1],
     ];
     for (const [name, text, lastBar, warnings, bars] of cases) {
         const { outcome } = convert(fileWith(`${name}.txt`, text), '5', lastBar);
