@@ -13,6 +13,16 @@ std::optional<std::string> output_for_chosen_input(std::string_view input,
     return replace_extension(input, output_extension);
 }
 
+std::optional<std::string> input_from_arguments(std::span<const std::string> arguments) {
+    bool options_end = false;
+    for (const std::string& argument : arguments) {
+        if (argument.empty()) continue;
+        if (options_end || argument.front() != '-') return argument;
+        options_end = argument == "--";
+    }
+    return std::nullopt;
+}
+
 int period_value(std::string_view text) {
     const bool negative = !text.empty() && text.front() == '-';
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@ namespace vellaro::form {
 // ".tx2" when the box is empty, nothing when it holds a name.
 std::optional<std::string> output_for_chosen_input(std::string_view input,
                                                    std::string_view current_output);
+
+// The file the window program's command line names, which fills the input box at start-up
+// as browsing for it would: the first argument that is no option (one starting with '-',
+// "-" alone included); after "--" every argument is a name. An empty argument names nothing.
+std::optional<std::string> input_from_arguments(std::span<const std::string> arguments);
 
 // The period box's value: the integer written in its text, an optional sign and decimal
 // digits within int's range; any other text, the empty one included, counts as 0.

@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScreen>
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "ui/form/form_layout.h"
 #include "ui/form/form_rules.h"
@@ -117,9 +121,49 @@ void set_up_as(QWidget* widget, const form::Control& control) {
     }
 }
 
+// The first of the dragged items that is a file on this computer; empty when none is.
+QString first_local_file(const QMimeData* dragged) {
+    if (dragged == nullptr) return {};
+    for (const QUrl& url : dragged->urls()) {
+        if (url.isLocalFile()) return url.toLocalFile();
+    }
+    return {};
+}
+
+// Takes a local file dragged over the window or any of its boxes, which would otherwise
+// type its address as text. Only a copy is accepted: a move would let the file manager
+// delete the file that was dropped.
+class FileDrops final : public QObject {
+  public:
+    FileDrops(QObject* parent, std::function<void(const QString&)> open)
+        : QObject(parent), open_(std::move(open)) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+            return false;
+        }
+        auto* drag = static_cast<QDropEvent*>(event);
+        const QString file = first_local_file(drag->mimeData());
+        if (file.isEmpty()) return false;
+        if (!(drag->possibleActions() & Qt::CopyAction)) {
+            drag->ignore();
+            return true;
+        }
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        if (type == QEvent::Drop) open_(file);
+        return true;
+    }
+
+  private:
+    std::function<void(const QString&)> open_;
+};
+
 }  // namespace
 
-TFormVellaro::TFormVellaro(Dialogs& dialogs) : QWidget(nullptr, window_flags), dialogs_(dialogs) {
+TFormVellaro::TFormVellaro(Dialogs& dialogs, const QStringList& arguments)
+    : QWidget(nullptr, window_flags), dialogs_(dialogs) {
     setObjectName(from_utf8(form::window_name));
     setWindowTitle(from_utf8(form::window_caption));
     setFont(window_font());
@@ -127,12 +171,20 @@ TFormVellaro::TFormVellaro(Dialogs& dialogs) : QWidget(nullptr, window_flags), d
     move(QGuiApplication::primaryScreen()->availableGeometry().center() - rect().center());
     set_up_components();
     set_up_keyboard();
+    set_up_drops();
 
     connect_handler(BtnSfogliaIn, &QPushButton::clicked, &TFormVellaro::BtnSfogliaInClick);
     connect_handler(BtnSfogliaOut, &QPushButton::clicked, &TFormVellaro::BtnSfogliaOutClick);
     connect_handler(SpinEditPeriodo, &SpinEdit::changed, &TFormVellaro::SpinEditPeriodoChange);
     connect_handler(BtnConverti, &QPushButton::clicked, &TFormVellaro::BtnConvertiClick);
     FormCreate();
+
+    std::vector<std::string> names;
+    for (const QString& argument : arguments) names.push_back(file_name(argument));
+    if (const auto input = form::input_from_arguments(names)) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(*input));
+        run_handler([this, name] { open_input(QFileInfo(name).absoluteFilePath()); });
+    }
 }
 
 QWidget* TFormVellaro::component(std::string_view name) const {
@@ -197,6 +249,14 @@ bool TFormVellaro::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TFormVellaro::set_up_drops() {
+    auto* drops = new FileDrops(
+        this, [this](const QString& file) { run_handler([this, file] { open_input(file); }); });
+    setAcceptDrops(true);
+    installEventFilter(drops);
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(drops);
+}
+
 void TFormVellaro::focus_by_keyboard(QWidget* box) {
     box->setFocus(Qt::ShortcutFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(box)) edit->selectAll();
@@ -210,10 +270,15 @@ void TFormVellaro::FormCreate() {
 }
 
 void TFormVellaro::BtnSfogliaInClick() {
-    if (!dialogs_.choose_file(this, OpenDialog1)) return;
-    EditIn->setText(OpenDialog1.file_name);
-    const auto output = form::output_for_chosen_input(OpenDialog1.file_name.toStdString(),
-                                                      EditOut->text().toStdString());
+    if (dialogs_.choose_file(this, OpenDialog1)) open_input(OpenDialog1.file_name);
+}
+
+// The open dialog offers the file next time, as after choosing it there.
+void TFormVellaro::open_input(const QString& name) {
+    OpenDialog1.file_name = name;
+    EditIn->setText(name);
+    const auto output =
+        form::output_for_chosen_input(name.toStdString(), EditOut->text().toStdString());
     if (output) EditOut->setText(QString::fromStdString(*output));
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 
@@ -21,7 +22,13 @@ class TFormVellaro : public QWidget, private form::FormView {
     Q_OBJECT
 
   public:
-    explicit TFormVellaro(Dialogs& dialogs);
+    // arguments: the command line's, the program's name left out; a file named there fills
+    // step 1 at start-up.
+    explicit TFormVellaro(Dialogs& dialogs, const QStringList& arguments = {});
+
+    // Fills step 1 with the file as browsing for it does: for a file dropped on the window
+    // and one named on the command line.
+    void open_input(const QString& name);
 
     // The components, created in this order; each one's object name is its member's name.
     QLabel* const Label3 = new QLabel(this);
@@ -49,6 +56,7 @@ class TFormVellaro : public QWidget, private form::FormView {
     void focus_by_keyboard(QWidget* box);
     void set_up_components();
     void set_up_keyboard();
+    void set_up_drops();
 
     // Connects a handler so that a failure leaving it reaches the error box.
     template <typename Sender, typename Signal>

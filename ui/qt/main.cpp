@@ -35,7 +35,8 @@ int main(int argc, char* argv[]) {
     // to them, and the window takes its icon from the icon theme.
     QGuiApplication::setDesktopFileName(app_id);
     QGuiApplication::setWindowIcon(QIcon::fromTheme(app_id, installed_icon()));
-    vellaro::ui::TFormVellaro FormVellaro(dialogs);
+    // Qt has taken its own options out of the arguments already.
+    vellaro::ui::TFormVellaro FormVellaro(dialogs, QCoreApplication::arguments().mid(1));
     FormVellaro.show();
     return application.exec();
 }

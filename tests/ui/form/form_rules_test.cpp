@@ -6,6 +6,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vellaro::form {
 namespace {
@@ -26,6 +27,25 @@ TEST(FormRules, BrowsingForTheInputFillsOnlyAnEmptyOutput) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(output_for_chosen_input(c.input, c.output), c.given) << c.input;
+    }
+}
+
+TEST(FormRules, TheCommandLinesFirstNameIsTheInput) {
+    using Arguments = std::vector<std::string>;
+    const std::pair<Arguments, std::optional<std::string>> cases[] = {
+        {{}, std::nullopt},
+        {{"/home/dati/titolo.txt"}, "/home/dati/titolo.txt"},
+        {{"titolo.txt", "altro.txt"}, "titolo.txt"},
+        {{"--help"}, std::nullopt},
+        {{"-", "-x", "dati.txt"}, "dati.txt"},
+        {{"", "dati.txt"}, "dati.txt"},
+        {{"--", "-strano.txt"}, "-strano.txt"},
+        {{"--", "--"}, "--"},
+        {{"--"}, std::nullopt},
+    };
+    for (const auto& [arguments, input] : cases) {
+        EXPECT_EQ(input_from_arguments(arguments), input)
+            << (arguments.empty() ? "" : arguments.back());
     }
 }
 

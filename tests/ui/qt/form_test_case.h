@@ -38,6 +38,7 @@ int run_layout_tests(ScriptedDialogs& dialogs, int argc, char** argv);
 int run_period_tests(ScriptedDialogs& dialogs, int argc, char** argv);
 // startup_separator: the decimal separator as the application left it at start-up.
 int run_action_tests(ScriptedDialogs& dialogs, char startup_separator, int argc, char** argv);
+int run_open_file_tests(ScriptedDialogs& dialogs, int argc, char** argv);
 int run_qt_dialogs_tests(int argc, char** argv);
 
 }  // namespace vellaro::ui::testing

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     int failures = run_layout_tests(dialogs, argc, argv);
     failures += run_period_tests(dialogs, argc, argv);
     failures += run_action_tests(dialogs, startup_separator, argc, argv);
+    failures += run_open_file_tests(dialogs, argc, argv);
     failures += run_qt_dialogs_tests(argc, argv);
     return failures == 0 ? 0 : 1;
 }
