@@ -114,6 +114,18 @@ class CursorScope {
     bool was_busy_;
 };
 
+// The name made full from the current folder, as a file dialog gives it; as it stands when
+// the system cannot.
+std::wstring full_name(const std::wstring& name) {
+    const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return name;
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return name;
+    full.resize(length);
+    return full;
+}
+
 }  // namespace
 
 std::string text_of(HWND control) {
@@ -126,7 +138,8 @@ void set_text(HWND control, std::string_view text) {
     ::SetWindowTextW(control, to_wide(text).c_str());
 }
 
-TFormVellaro::TFormVellaro(Application& application, Dialogs& dialogs)
+TFormVellaro::TFormVellaro(Application& application, Dialogs& dialogs,
+                           const std::vector<std::wstring>& arguments)
     : application_(application), dialogs_(dialogs), dpi_(screen_dpi()) {
     register_window_class();
     font_ = create_font(form::font_points, dpi_, false);
@@ -145,7 +158,10 @@ TFormVellaro::TFormVellaro(Application& application, Dialogs& dialogs)
     if (window_ == nullptr) throw std::runtime_error("cannot create the window");
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     create_controls();
+    // Files dropped on the boxes and labels come here too: they do not take them.
+    ::DragAcceptFiles(window_, TRUE);
     FormCreate();
+    open_from_arguments(arguments);
 }
 
 TFormVellaro::~TFormVellaro() {
@@ -258,6 +274,26 @@ void TFormVellaro::create_hints() {
     }
 }
 
+void TFormVellaro::open_from_arguments(const std::vector<std::wstring>& arguments) {
+    std::vector<std::string> names;
+    for (const std::wstring& argument : arguments) names.push_back(to_utf8(argument));
+    const auto input = form::input_from_arguments(names);
+    if (!input) return;
+    const std::wstring full = full_name(to_wide(*input));
+    application_.run_handler(window_, [this, &full] { open_input(full); });
+}
+
+// The first file of a drop fills step 1; the others are left.
+void TFormVellaro::drop_files(HDROP drop) {
+    std::wstring first;
+    if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
+        first.resize(::DragQueryFileW(drop, 0, nullptr, 0) + 1);
+        first.resize(::DragQueryFileW(drop, 0, first.data(), UINT(first.size())));
+    }
+    ::DragFinish(drop);
+    if (!first.empty()) application_.run_handler(window_, [this, &first] { open_input(first); });
+}
+
 void TFormVellaro::show() {
     ::ShowWindow(window_, SW_SHOWNORMAL);
     ::UpdateWindow(window_);
@@ -363,6 +399,9 @@ LRESULT TFormVellaro::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
             application_.run_handler(window_, [this, steps] { step_period(steps); });
             return TRUE;  // the arrows keep their own position
         }
+        case WM_DROPFILES:
+            drop_files(reinterpret_cast<HDROP>(w));
+            return 0;
         case WM_CTLCOLORSTATIC:
             return colour_of(reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l));
         case WM_SETCURSOR: {
@@ -446,10 +485,14 @@ void TFormVellaro::FormCreate() {
 }
 
 void TFormVellaro::BtnSfogliaInClick() {
-    if (!dialogs_.choose_file(window_, OpenDialog1)) return;
-    ::SetWindowTextW(control("EditIn"), OpenDialog1.file_name.c_str());
-    const auto output =
-        form::output_for_chosen_input(to_utf8(OpenDialog1.file_name), text_of(control("EditOut")));
+    if (dialogs_.choose_file(window_, OpenDialog1)) open_input(OpenDialog1.file_name);
+}
+
+// The open dialog offers the file next time, as after choosing it there.
+void TFormVellaro::open_input(const std::wstring& name) {
+    OpenDialog1.file_name = name;
+    ::SetWindowTextW(control("EditIn"), name.c_str());
+    const auto output = form::output_for_chosen_input(to_utf8(name), text_of(control("EditOut")));
     if (output) set_text(control("EditOut"), *output);
 }
 

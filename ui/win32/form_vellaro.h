@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dialogs.h"
 #include "ui/form/form_host.h"
@@ -20,7 +21,10 @@ class Application;
 // Its keyboard follows the description too: tab order, accelerators, Enter and Esc.
 class TFormVellaro final : private form::FormView {
   public:
-    TFormVellaro(Application& application, Dialogs& dialogs);
+    // arguments: the command line's, the program's name left out; a file named there fills
+    // step 1 at start-up.
+    TFormVellaro(Application& application, Dialogs& dialogs,
+                 const std::vector<std::wstring>& arguments = {});
     ~TFormVellaro() override;
     TFormVellaro(const TFormVellaro&) = delete;
     TFormVellaro& operator=(const TFormVellaro&) = delete;
@@ -32,6 +36,9 @@ class TFormVellaro final : private form::FormView {
     HWND hints() const { return hints_; }
 
     void show();
+    // Fills step 1 with the file as browsing for it does: for a file dropped on the window
+    // and one named on the command line.
+    void open_input(const std::wstring& name);
     // Handles one message of the loop: the window's own keys, then the usual dispatch.
     void process(MSG& message);
 
@@ -49,6 +56,8 @@ class TFormVellaro final : private form::FormView {
     void create_control(const form::Control& control, int id);
     void create_period_arrows();
     void create_hints();
+    void open_from_arguments(const std::vector<std::wstring>& arguments);
+    void drop_files(HDROP drop);
     void size_labels();
     int scaled(int pixels) const;
     // The description of the control drawn in that window; null for any other window.

@@ -11,3 +11,4 @@
 // After windows.h, which they need.
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
