@@ -233,10 +233,14 @@ entry_is_right() {
     [[ "$(value Comment)" == "Converte file di quotazioni intraday in file di barre OHLC" ]] ||
         { echo "Comment: $(value Comment)"; return 1; }
     [[ "$(value Categories)" == "Office;Finance;" ]] || { echo "Categories"; return 1; }
-    [[ -x "$usr/bin/$(value Exec)" ]] || { echo "Exec names no installed program"; return 1; }
+    # Opened with a file ("Apri con"), the entry hands the program that file's name.
+    local exec=$(value Exec)
+    [[ -x "$usr/bin/${exec% %f}" ]] || { echo "Exec names no installed program"; return 1; }
+    [[ "$exec" == *" %f" ]] || { echo "Exec takes no file: $exec"; return 1; }
+    [[ ";$(value MimeType)" == *";text/plain;"* ]] || { echo "MimeType: $(value MimeType)"; return 1; }
     [[ "$(value Icon)" == "$id" ]] || { echo "Icon: $(value Icon)"; return 1; }
 }
-check "the entry's Name, Comment, Categories, Exec and Icon" entry_is_right
+check "the entry's Name, Comment, Categories, Exec with a file, text MIME types and Icon" entry_is_right
 icons_are_right() {
     local icons="$usr/share/icons/hicolor" size
     grep -q '<svg' "$icons/scalable/apps/$id.svg" || return 1
