@@ -14,9 +14,11 @@
 #include "conversion/layouts.h"
 #include "conversion/line_blocks.h"
 #include "conversion/parallel_cutting.h"
+#include "conversion/tick_watch.h"
 #include "memory_file.h"
 #include "reference_lines.h"
 #include "vellaro/failure.h"
+#include "vellaro/run_report.h"
 
 using namespace vellaro;
 using namespace vellaro::fuzz;
@@ -33,7 +35,8 @@ std::string describe(const Tick& tick) {
 
 struct Cut {
     std::vector<std::string> ticks;
-    std::string message;  // empty when every line cut
+    std::string message;                // empty when every line cut
+    std::vector<std::string> warnings;  // of the ticks' order and odd lines, cut in blocks
 };
 
 Cut cut_one_by_one(const std::vector<std::string>& lines, const Layout& layout) {
@@ -55,17 +58,26 @@ Cut cut_in_blocks(const MemoryFile& file, const RunOptions& options, const Layou
     CuttingWorkspace workspace;
     InputTicks ticks(input, options, first_block, workspace);
     Cut cut;
+    RunReport report;
+    TickWatch watch(report);
+    std::uint64_t lines = 0;
     try {
         std::uint8_t code = 0;
         if (&ticks.read_layout(code, [](std::string_view) {}) != &layout) {
             property_failed("the layout was not recognised");
         }
-        ticks.fold(layout, [&](std::span<const Tick> folded, const TickOrder&) {
-            for (const Tick& tick : folded) cut.ticks.push_back(describe(tick));
-        });
+        ticks.fold(
+            layout,
+            [&](std::span<const Tick> folded, const TickOrder& order) {
+                watch.see(folded, order, lines + 2);
+                lines += folded.size();
+                for (const Tick& tick : folded) cut.ticks.push_back(describe(tick));
+            },
+            true);
     } catch (const Failure& failure) {
         cut.message = failure.message();
     }
+    cut.warnings = warning_lines(report, "");
     return cut;
 }
 
@@ -92,6 +104,18 @@ void compare(const Cut& got, const Cut& expected, std::string_view input,
         }
         property_failed(report);
     }
+}
+
+// Every kernel, whatever its blocks and threads, warns as the first did.
+void compare_warnings(const Cut& got, const Cut& first, std::string_view input,
+                      const CuttingKernel& kernel) {
+    if (got.warnings == first.warnings) return;
+    std::string report =
+        "input " + printable(input) + ", kernel " + std::string(kernel.name) + ": warnings";
+    for (const std::string& line : got.warnings) report += "\n " + printable(line);
+    report += "\nexpected";
+    for (const std::string& line : first.warnings) report += "\n " + printable(line);
+    property_failed(report);
 }
 
 }  // namespace
@@ -122,10 +146,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.block_size = block_size;
     options.cutters = cutters;
     options.serial_blocks = serial_blocks;
+    RunOptions whole;  // the reference kernel, the whole input a block, no thread
+    whole.kernel = kernels.front();
+    whole.block_size = 4096;
+    whole.cutters = 0;
+    const Cut first = cut_in_blocks(file, whole, layout);
     for (const CuttingKernel* kernel : kernels) {
         options.kernel = kernel;
         const Cut got = cut_in_blocks(file, options, layout);
         compare(got, expected, input, *kernel, block_size, cutters, serial_blocks);
+        compare_warnings(got, first, input, *kernel);
     }
     return 0;
 }
