@@ -91,7 +91,13 @@ dialog_on_display() {
     xdotool windowfocus --sync "$box" && xdotool type --delay 20 ticker.txt && xdotool key Return
     for _ in $(seq 10); do
         xdotool windowfocus --sync "$window" && xdotool key alt+v
-        visible '^Informazioni$' 15 >/dev/null && break
+        box=$(visible '^Informazioni$' 15) && break
+    done
+    # The output takes its place once the completion box is closed.
+    [[ -n "$box" ]] && xdotool windowfocus --sync "$box" && xdotool key Return
+    for _ in $(seq 50); do
+        [[ -e "$HOME/ticker.tx2" ]] && break
+        sleep 0.2
     done
     kill $pid
 }

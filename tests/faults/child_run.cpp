@@ -196,11 +196,13 @@ bool memory_leaked() {
 #endif
 }
 
-// A run whose retries never end would hang the test: the alarm ends it instead.
+// A run whose retries never end would hang the test: the alarm ends it instead. It allows a
+// minute: a run of 4 MB under the sanitizers, on a machine busy with other test programs,
+// was stopped by an alarm of 10 s, and a minute still ends a hang long before CTest would.
 void convert_injected(Route route, const Settings& settings, const Limits& limits,
                       Outcome& outcome) {
     if (!limits.injected) return convert(route, settings, outcome);
-    constexpr unsigned seconds_allowed = 10;
+    constexpr unsigned seconds_allowed = 60;
     ::alarm(seconds_allowed);
     calls::arm(*limits.injected);
     convert(route, settings, outcome);
