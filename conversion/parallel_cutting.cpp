@@ -2,7 +2,6 @@
 
 #include "blocks_at_offsets.h"
 #include "held_off.h"
-#include "kept_threads.h"
 #include "vellaro/cores.h"
 
 #include <algorithm>
@@ -11,10 +10,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,6 +22,22 @@
 
 namespace vellaro {
 namespace {
+
+// A thread joined when it goes, as std::jthread is; spelt out since not every library this
+// builds with (WebAssembly's libc++) has jthread.
+class JoinedThread {
+  public:
+    template <class Work>
+    explicit JoinedThread(Work&& work) : thread_(std::forward<Work>(work)) {}
+    JoinedThread(JoinedThread&&) noexcept = default;
+    JoinedThread& operator=(JoinedThread&&) = delete;
+    ~JoinedThread() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    std::thread thread_;
+};
 
 // Where one thread sleeps while it waits for its turn. The turn is set before wake() reads
 // `asleep`, and a sleeper counts itself before it checks the turn, both under the seq_cst
@@ -86,23 +102,43 @@ class OrderedCutting {
   private:
     static constexpr std::uint64_t no_limit = ~std::uint64_t{0};
 
-    // The calling thread is the first cutter; the others are helpers, each joining the work
-    // when it comes. Where the system refuses threads, those that come share the blocks, or
-    // the calling thread cuts them alone; one that comes only after the work ended never
-    // joins it.
+    // The calling thread is the first cutter. Where the system refuses a thread, the ones
+    // it started share the blocks: the cutters learn their number only once all are there.
     void cut_on_threads(CuttingWorkspace& own) {
+        std::vector<JoinedThread> threads;
         const unsigned wanted = at_offsets_ ? cutters_ : std::min(cutters_, max_cutters_in_turn);
-        next_block_ = serial_blocks_;
-        least_cutters_ = give_way_ == GiveWay::after_one_block ? 1 : std::max(2u, (wanted + 1) / 2);
-        may_give_way_ = wanted > least_cutters_;
-        cutters_wanted_ = wanted;
-        const std::function<void()> help = [this] {
-            CuttingWorkspace workspace;
-            work_shared(workspace);
-        };
-        Helpers helpers(wanted - 1, help);
+        try {
+            for (unsigned i = 1; i < wanted; ++i) {
+                threads.emplace_back([this] {
+                    CuttingWorkspace workspace;
+                    wait_for_all_cutters();
+                    work_shared(workspace);
+                });
+            }
+        } catch (...) {
+            // Fewer threads than wanted: the work is the same, only slower.
+        }
+        const unsigned cutters = static_cast<unsigned>(threads.size()) + 1;
+        start_cutters(cutters);
         work_shared(own);
-    }  // waits here for the helpers that joined
+    }  // joined here
+
+    void start_cutters(unsigned cutters) {
+        next_block_ = serial_blocks_;
+        active_cutters_ = cutters;
+        least_cutters_ =
+            give_way_ == GiveWay::after_one_block ? 1 : std::max(2u, (cutters + 1) / 2);
+        {
+            std::lock_guard lock(mutex_);
+            started_cutters_ = cutters;
+        }
+        started_.notify_all();
+    }
+
+    void wait_for_all_cutters() {
+        std::unique_lock lock(mutex_);
+        started_.wait(lock, [&] { return started_cutters_ != 0; });
+    }
 
     // Takes the blocks `next` gives, up to limit; true if it got to the limit with the work
     // still going.
@@ -146,11 +182,7 @@ class OrderedCutting {
     // system keeps from running, its core taken by another program, then holds up at most
     // the one block it took, not every n-th block of the file.
     void work_shared(CuttingWorkspace& workspace) noexcept {
-        ++active_cutters_;
-        // Where no cutter may give way, the watch would cost a call to the system a block for
-        // nothing: with blocks of a few bytes, a quarter of the work.
-        std::optional<HeldOffWatch> watch;
-        if (may_give_way_ && give_way_ == GiveWay::when_held_off) watch.emplace();
+        HeldOffWatch watch;
         unsigned held_off = 0;
         bool took = false;
         auto next = [&] {
@@ -168,9 +200,10 @@ class OrderedCutting {
     // cutter gives way the second time. Half the cutters always stay, and two at least: of
     // two, the one left alone goes no faster than both beside a busy program, while a
     // moment's hold-off twice in a quiet run (one run in 40 here) halved the rest of it.
-    bool gives_way(std::optional<HeldOffWatch>& watch, unsigned& held_off) noexcept {
-        if (!may_give_way_) return false;
-        if (watch && !(watch->held_off() && ++held_off == 2)) return false;
+    bool gives_way(HeldOffWatch& watch, unsigned& held_off) noexcept {
+        if (give_way_ == GiveWay::when_held_off && !(watch.held_off() && ++held_off == 2)) {
+            return false;
+        }
         unsigned active = active_cutters_;
         while (active > least_cutters_) {
             if (active_cutters_.compare_exchange_weak(active, active - 1)) return true;
@@ -286,10 +319,10 @@ class OrderedCutting {
 
     // The sleeper of the cutter that took block `number`. Each cutter holds one block at a
     // time, from its taking to its folding, so the blocks being worked on are no more than the
-    // cutters that joined, at most those wanted, and follow each other: no two of them share
-    // a sleeper. The serial blocks never wait, the calling thread taking them alone.
+    // cutters and follow each other: no two of them share a sleeper. The serial blocks never
+    // wait, the calling thread taking them alone.
     Sleeper& sleeper_of(std::uint64_t number) {
-        const unsigned cutters = cutters_wanted_;
+        const unsigned cutters = started_cutters_;
         if (number < serial_blocks_ || cutters == 0) return sleepers_[0];
         return sleepers_[(number - serial_blocks_) % cutters];
     }
@@ -306,16 +339,16 @@ class OrderedCutting {
     bool reading_done_ = false;                  // used only by the holder of the reading turn
     std::optional<BlocksAtOffsets> at_offsets_;  // set before the cutters start
 
-    std::mutex mutex_;                           // guards failure_
+    std::mutex mutex_;  // guards failure_, and started_cutters_ for its waiters
+    std::condition_variable started_;
     std::array<Sleeper, max_cutters> sleepers_;  // one a cutter
     std::atomic<std::uint64_t> next_block_ = 0;  // the next block a cutter may take
-    std::atomic<unsigned> active_cutters_ = 0;   // those that joined and did not give way
+    std::atomic<unsigned> active_cutters_ = 0;   // those that did not give way
     unsigned least_cutters_ = 1;                 // those that never do
-    bool may_give_way_ = false;                  // more cutters are wanted than never do
     std::atomic<std::uint64_t> read_turn_ = 0;
     std::atomic<std::uint64_t> fold_turn_ = 0;
     std::atomic<bool> stopped_ = false;
-    std::atomic<unsigned> cutters_wanted_ = 0;  // 0 until the serial blocks are done
+    std::atomic<unsigned> started_cutters_ = 0;  // 0 until every cutter that could start has
     std::exception_ptr failure_;
 };
 
