@@ -21,13 +21,22 @@ namespace {
 
 constexpr int sharing_violation = 32;
 
+// The folder a path's last part is in, and that part.
+std::string folder_of(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+}
+
+std::string entry_of(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
 // ENOENT means a missing file, or a missing folder on the way to it.
 [[noreturn]] void throw_missing(const std::string& name) {
-    size_t slash = name.find_last_of('/');
-    if (slash == std::string::npos) throw FileFailure(2);
-    std::string folder = slash == 0 ? "/" : name.substr(0, slash);
+    if (name.find('/') == std::string::npos) throw FileFailure(2);
     struct stat info;
-    bool folder_exists = ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const bool folder_exists = ::stat(folder_of(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     throw FileFailure(folder_exists ? 2 : 3);
 }
 
@@ -87,17 +96,6 @@ void close_descriptor(int& descriptor) {
     if (descriptor < 0) return;
     int result = ::close(std::exchange(descriptor, -1));
     if (result != 0 && errno != EINTR) throw_system_error(errno);
-}
-
-// The folder a path's last part is in, and that part.
-std::string folder_of(const std::string& name) {
-    const std::size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-}
-
-std::string entry_of(const std::string& name) {
-    const std::size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 // Another user's link in a folder that others may write to is not followed: whoever made it
